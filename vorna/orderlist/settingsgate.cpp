@@ -1,22 +1,39 @@
 #include "orderlist/settingsgate.h"
 
-#include "platform/db/recordset.h"
+#include "reference/frmparamref.h"
+#include "reference/settingscheck.h"
 
 namespace vorna {
 
-void loadSettingsWindow(const ConnectionPtr&) {}
+void loadSettingsWindow(const ConnectionPtr& conn) { frmParamRef::loadInfo(conn); }
 
 QString settingsGenerationFolder(const ConnectionPtr& conn) {
-    if (!conn) return QString();
-    Recordset rs;
-    rs.open(QStringLiteral("ParamRef"), conn, CursorType::ForwardOnly, LockType::ReadOnly);
-    const QString folder = rs.eof() ? QString() : rs.value(QStringLiteral("reperGener")).toText();
-    rs.close();
-    return folder;
+    // Read from the box, unsaved edits included; a window unloaded by a save is loaded again
+    // (during the start-up, on the start-up's connection).
+    if (!frmParamRef::isLoaded()) frmParamRef::loadInfo(conn);
+    return frmParamRef::instance().txtReperGener->text();
 }
 
-bool checkSettingsAndFocus() { return true; }
+bool checkSettingsAndFocus() {
+    const QString failing = checkSettings();
+    if (failing.isEmpty()) return true;
+    frmParamRef& f = frmParamRef::instance();
+    f.show();
+    f.raise();
+    f.activateWindow();
+    focusSetting(failing);
+    return false;
+}
 
-void showSettingsWindow() {}
+void showSettingsWindow() {
+    frmParamRef& f = frmParamRef::instance();
+    // Already open (the settings check shows it too): brought forward rather than shown again.
+    if (f.isVisible()) {
+        f.raise();
+        f.activateWindow();
+        return;
+    }
+    f.showModal();
+}
 
 }  // namespace vorna
