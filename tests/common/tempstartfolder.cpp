@@ -1,5 +1,7 @@
 #include "common/tempstartfolder.h"
 
+#include "platform/db/sqlvalues.h"
+
 #include <QDir>
 #include <QFile>
 #include <sqlite3.h>
@@ -98,6 +100,18 @@ qint64 TempStartFolder::insertOrder(const ConnectionPtr& c, const Fields& fields
     }
     c->execute(QStringLiteral("INSERT INTO Ordres (%1) VALUES (%2)").arg(names.join(u','), marks.join(u',')), values);
     return sqlite3_last_insert_rowid(c->handle());
+}
+
+QString TempStartFolder::storedText(const ConnectionPtr& c, const QString& sql, const QList<Value>& params) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c->handle(), sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) return QStringLiteral("<error>");
+    for (int i = 0; i < params.size(); ++i) detail::bindValue(st, i + 1, params[i]);
+    QString out = QStringLiteral("<none>");
+    if (sqlite3_step(st) == SQLITE_ROW)
+        out = sqlite3_column_type(st, 0) == SQLITE_NULL ? QStringLiteral("<null>")
+                                                         : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
 }
 
 void TempStartFolder::insertOrders(const ConnectionPtr& c, int count) {

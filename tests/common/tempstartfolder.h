@@ -55,6 +55,9 @@ public:
     // Inserts `count` such orders in one transaction (numbered references "REF<n>"),
     // every tenth one generated. Fast enough for a hundred thousand.
     static void insertOrders(const ConnectionPtr& c, int count);
+    // The first column of the first row of a query, as plain SQL reads it ("<null>" for Null,
+    // "<none>" for no row, "<error>" for a query that cannot run).
+    static QString storedText(const ConnectionPtr& c, const QString& sql, const QList<Value>& params = {});
 
 private:
     QTemporaryDir dir_;

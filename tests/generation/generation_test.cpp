@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
+#include "common/errorof.h"
 #include "common/scripteddialogs.h"
 #include "common/tempstartfolder.h"
 #include "generation/generation.h"
@@ -33,6 +34,7 @@
 using namespace vorna;
 using vorna::test::ScriptedDialogs;
 using vorna::test::TempStartFolder;
+using vorna::test::errorOf;
 
 namespace {
 
@@ -602,6 +604,69 @@ TEST_F(SharedFolderTest, TwoUsersOfOneDataFolderCannotRunTheSameGeneration) {
         QFile::remove(path);
         expectGeneratedIffInOneFinalFile(conn);
     }
+}
+
+// Two users of one data folder: what the second one does while the first one's question is
+// open (or its summary shown) never lets an order stand in two payment files, nor be marked
+// generated with values its file does not pay.
+TEST_F(SharedFolderTest, OrdersChangedByAnotherUserMeanwhileArePaidOnceWithTheirValues) {
+    const ConnectionPtr second = folder.openWorking();
+    const struct {
+        const char* what;
+        std::function<void(qint64 middle)> meanwhile;  // at the first question
+        bool refused;
+    } cases[] = {
+        {"generates them with one more", [&](qint64) { orderOf(second, QStringLiteral("U4")), runOn(second); }, true},
+        {"changes an amount", [&](qint64 id) { second->execute(QStringLiteral("update Ordres set montant = 999999 where idOrdre = ?"), {id}); }, true},
+        {"deletes an order", [&](qint64 id) { second->execute(QStringLiteral("delete from Ordres where idOrdre = ?"), {id}); }, true},
+        {"reads them", [&](qint64) { Recordset rs; rs.open(QStringLiteral("Ordres"), second); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn->execute(QStringLiteral("delete from Ordres"));
+        for (const QString& f : folderFiles()) QFile::remove(gen + f);
+        dialogs.messages.clear();
+        orderOf(conn, QStringLiteral("U1"));
+        const qint64 middle = orderOf(conn, QStringLiteral("U2"));
+        orderOf(conn, QStringLiteral("U3"));
+        const QString before = TempStartFolder::storedText(conn, QStringLiteral("select group_concat(idOrdre || montant) from Ordres"));
+        dialogs.onNextMessage([&](const auto&) { c.meanwhile(middle); });
+        run();
+        const QStringList texts = dialogs.texts();
+        if (c.refused) {
+            EXPECT_TRUE(texts.contains(QStringLiteral("L'ordre n° %1 a été modifié, généré ou supprimé par un autre utilisateur depuis la "
+                                                      "lecture des ordres en attente : aucun ordre n'est marqué généré.")
+                                           .arg(c.what[0] == 'g' ? middle - 1 : middle)))
+                << texts.join(u'|').toStdString();
+            EXPECT_EQ(texts.last(), kCancelled.arg(names.work));
+            EXPECT_FALSE(QFile::exists(names.work) || QFile::exists(names.final) || QFile::exists(names.summaryPage));
+        } else {
+            EXPECT_TRUE(QFile::exists(names.final));
+            EXPECT_EQ(TempStartFolder::storedText(conn, QStringLiteral("select group_concat(idOrdre || montant) from Ordres")), before);
+        }
+        expectGeneratedIffInOneFinalFile(conn);
+        // Every generated order is paid in its file with the amount its row holds.
+        for (const QString& f : QDir(gen).entryList({QStringLiteral("*.e93")}, QDir::Files))
+            for (const auto& m : readWorkFile(readAll(gen + f)).messages)
+                EXPECT_EQ(m.amount, TempStartFolder::storedText(conn, QStringLiteral("select replace(printf('%.2f', montant), '.', ',') from Ordres where refInterne = ?"),
+                                                                {m.refInterne}));
+    }
+
+    // Once the run has marked its orders, another user's store waits for its end, and is
+    // refused when it waits too long: the marks and the file stay together.
+    conn->execute(QStringLiteral("delete from Ordres"));
+    for (const QString& f : folderFiles()) QFile::remove(gen + f);
+    const qint64 id = orderOf(conn, QStringLiteral("W1"));
+    second->setBusyTimeout(50);
+    VbError refused(0, QString(), QString());
+    duringSummary = [&](const GenerationNames&) {
+        refused = errorOf([&] { second->execute(QStringLiteral("update Ordres set montant = 5 where idOrdre = ?"), {id}); });
+    };
+    run();
+    EXPECT_NE(refused.number, 0);
+    EXPECT_TRUE(QFile::exists(names.final));
+    expectGeneratedIffInOneFinalFile(conn);
+    EXPECT_EQ(TempStartFolder::storedText(conn, QStringLiteral("select montant from Ordres")), "1");
 }
 
 // The other process of the test below: a generation of the data folder it is given, killed

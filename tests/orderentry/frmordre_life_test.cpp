@@ -253,22 +253,27 @@ TEST_F(OrderWindowLife, AStoreTheDatabaseRefusesIsReportedAndKeepsTheWindow) {
     const qint64 id = storedSoundOrder();
     struct Case {
         const char* name;
-        long number;
+        long number;  // 0: another user stores the same order while the window is open
         bool shown;
     };
-    const Case cases[] = {{"database error", err::DatabaseError, true}, {"refused by the checks", err::UpdateCancelled, false}};
+    const Case cases[] = {{"database error", err::DatabaseError, true},
+                          {"refused by the checks", err::UpdateCancelled, false},
+                          {"stored by another user meanwhile", 0, true}};
+    const ConnectionPtr otherUser = folder.openWorking();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
         frmOrdre& f = open(Value(id));
         f.txtText[19]->setText("MARTIN");
-        Connection::failWritesEverywhere(VbError(c.number, "test", "Disque plein"));
+        if (c.number) Connection::failWritesEverywhere(VbError(c.number, "test", "Disque plein"));
+        else otherUser->execute(QStringLiteral("update Ordres set motif1 = 'FACTURE AUTRE' where idOrdre = ?"), {id});
         f.cmdAdd->click();
         Connection::clearAllWriteFaults();
         EXPECT_EQ(f.loadState(), forms::Form::LoadState::Loaded);
         ASSERT_EQ(dialogs.messages.size(), c.shown ? 1 : 0) << dialogs.texts().join(u'|').toStdString();
         if (c.shown) {
-            EXPECT_EQ(dialogs.messages[0].text, "Disque plein");
+            EXPECT_TRUE(dialogs.messages[0].text.contains(c.number ? "Disque plein" : "modifié ou supprimé par un autre utilisateur"))
+                << dialogs.messages[0].text.toStdString();
             EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::None);
         }
         EXPECT_EQ(stored(id, "identBE1").toText(), "DUPONT");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <sqlite3.h>
 
@@ -11,6 +12,7 @@
 #include "common/errorof.h"
 #include "common/tempstartfolder.h"
 #include "platform/clock.h"
+#include "orderlist/startup.h"
 #include "platform/db/recordset.h"
 
 using namespace vorna;
@@ -20,16 +22,7 @@ using vorna::test::errorOf;
 namespace {
 
 // What a column holds in the file, read with plain SQL ("<null>" for Null).
-QString stored(const ConnectionPtr& c, const QString& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(c->handle(), sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) return QStringLiteral("<error>");
-    QString out = QStringLiteral("<none>");
-    if (sqlite3_step(st) == SQLITE_ROW)
-        out = sqlite3_column_type(st, 0) == SQLITE_NULL ? QStringLiteral("<null>")
-                                                         : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return out;
-}
+QString stored(const ConnectionPtr& c, const QString& sql) { return TempStartFolder::storedText(c, sql); }
 
 // Records the events in order and lets a test act inside them.
 struct Recorder : RecordsetEvents {
@@ -304,24 +297,91 @@ TEST_F(Recordsets, AnEqualValueLeavesTheRowAloneAndCancelRestoresIt) {
     EXPECT_EQ(stored(conn, QStringLiteral("select refInterne from Ordres")), "AVANT");
 }
 
-TEST_F(Recordsets, AnUpdateWritesOnlyTheChangedColumnsOfTheRowItRead) {
-    const qint64 id = order({{"refInterne", "AVANT"}, {"identBE1", "DUPONT"}});
-    Recordset rs;
-    rs.open(QStringLiteral("select * from Ordres where idOrdre = %1").arg(id), conn);
-    // Someone else changes another column meanwhile: that change survives.
-    conn->execute(QStringLiteral("update Ordres set identBE1 = 'DURAND'"));
-    rs.setValue(QStringLiteral("refInterne"), QStringLiteral("APRES"));
-    rs.update();
-    EXPECT_EQ(stored(conn, QStringLiteral("select refInterne || '/' || identBE1 from Ordres")), "APRES/DURAND");
+// Optimistic locking: a row another user changed or deleted since it was read (another
+// connection to the same file) is neither overwritten nor deleted; a row nobody else touched is
+// written however its values are stored, again and again.
+TEST_F(Recordsets, ARowChangedMeanwhileIsNeitherOverwrittenNorDeleted) {
+    const ConnectionPtr other = folder.openWorking();
+    const struct {
+        const char* meanwhile;  // run by the other user between the read and the write
+        bool refused;
+        bool sameConnection = false;  // run by the program itself, outside the recordset
+    } cases[] = {
+        {"", false},
+        {"update Ordres set identBE1 = 'DURAND'", true},  // another column
+        {"update Ordres set refInterne = 'AUTRE'", true},  // the column written
+        {"update Ordres set identBE1 = 'dupont'", true},   // letter case only
+        {"update Ordres set genere = 1, dateGener = '2026-12-08 10:00:00'", true},
+        {"update Ordres set montant = 999999", true},
+        {"delete from Ordres", true},
+        {"update Ordres set identBE1 = 'DURAND'", true, true},
+    };
+    // Written alone, or inside a transaction begun after the read (as the generation does).
+    for (const bool deleting : {false, true})
+        for (const bool inTransaction : {false, true})
+        for (const auto& c : cases) {
+            conn->execute(QStringLiteral("delete from Ordres"));
+            order({{"refInterne", "AVANT"}, {"identBE1", "DUPONT"}, {"montant", Decimal(10050, 2)}});
+            const QString before = stored(conn, QStringLiteral("select refInterne || identBE1 || montant from Ordres"));
+            Recordset rs;
+            Recorder events;
+            rs.setEvents(&events);
+            rs.open(deleting ? Startup::ListQuery : QStringLiteral("select * from Ordres"), conn);  // the main list deletes
+            if (inTransaction) conn->beginTrans();
+            const auto end = qScopeGuard([&] {
+                if (inTransaction) conn->commitTrans();
+            });
+            if (*c.meanwhile) (c.sameConnection ? conn : other)->execute(QString::fromLatin1(c.meanwhile));
+            const QString expected = *c.meanwhile ? stored(conn, QStringLiteral("select refInterne || identBE1 || montant from Ordres")) : before;
+            const VbError e = errorOf([&] {
+                if (deleting) {
+                    rs.deleteCurrent();
+                } else {
+                    rs.setValue(QStringLiteral("refInterne"), QStringLiteral("APRES"));
+                    rs.update();
+                }
+            });
+            SCOPED_TRACE(std::string(c.meanwhile) + (deleting ? " / delete" : " / update") + (inTransaction ? " in a transaction" : ""));
+            if (!c.refused) {
+                EXPECT_EQ(e.number, 0);
+                EXPECT_EQ(stored(conn, QStringLiteral("select refInterne || identBE1 || montant from Ordres")),
+                          deleting ? QStringLiteral("<none>") : QStringLiteral("APRESDUPONT100.5"));
+                continue;
+            }
+            EXPECT_EQ(e.number, err::RowNotFound);
+            EXPECT_TRUE(e.description.contains(QStringLiteral("modifié ou supprimé par un autre utilisateur"))) << e.description.toStdString();
+            EXPECT_EQ(events.lastError, err::RowNotFound);
+            EXPECT_EQ(stored(conn, QStringLiteral("select refInterne || identBE1 || montant from Ordres")), expected);
+            if (!deleting) {
+                EXPECT_EQ(rs.editMode(), EditMode::InProgress);
+            }
+        }
 
-    // The row is gone: the update fails and says so through the event.
-    Recorder events;
-    rs.setEvents(&events);
-    conn->execute(QStringLiteral("delete * from Ordres"));
-    rs.setValue(QStringLiteral("refInterne"), QStringLiteral("ENCORE"));
-    EXPECT_EQ(errorOf([&] { rs.update(); }).number, err::RowNotFound);
-    EXPECT_EQ(events.lastError, err::RowNotFound);
-    EXPECT_EQ(rs.editMode(), EditMode::InProgress);
+    // Values stored in every form the file may hold them in, and the program's own writes of
+    // them, are found again as they are: no write is refused for want of a change.
+    conn->execute(QStringLiteral("delete from Ordres"));
+    conn->execute(QStringLiteral("insert into Ordres (refInterne, montant, nbDeci, dateCreation, identBE1, identBE2, urgent, avisTel) "
+                                 "values ('R', 12.5, 2, '2026-12-08 10:00:00', 'Société Générale', '12345678901234.567', 1, 4611686018427387904)"));
+    conn->execute(QStringLiteral("insert into Ordres (refInterne, montant, dateCreation, genere) values ('S', '98765432109876.543', 46000.25, 0)"));
+    Recordset rs;
+    rs.open(QStringLiteral("select * from Ordres"), conn);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString ref = rs.value(QStringLiteral("refInterne")).toText();
+        for (int round = 0; round < 3; ++round) {
+            rs.setValue(QStringLiteral("identBE3"), QStringLiteral("Tour %1 é").arg(round));
+            rs.setValue(QStringLiteral("montant"), Decimal(12345 + round, 3));
+            rs.setValue(QStringLiteral("dateGener"), Clock::now().addSecs(round));
+            rs.setValue(QStringLiteral("cMontant"), QStringLiteral("12,35%1").arg(round));
+            EXPECT_EQ(errorOf([&] { rs.update(); }).number, 0) << ref.toStdString() << " round " << round;
+        }
+    }
+    rs.addNew();
+    rs.setValue(QStringLiteral("refInterne"), QStringLiteral("NEUF"));
+    rs.update();
+    rs.setValue(QStringLiteral("identBE1"), QStringLiteral("Ñandú"));
+    EXPECT_EQ(errorOf([&] { rs.update(); }).number, 0);
+    EXPECT_EQ(errorOf([&] { rs.deleteCurrent(); }).number, 0);
+    EXPECT_EQ(stored(conn, QStringLiteral("select count(*) || group_concat(identBE3) from Ordres")), "2Tour 2 é,Tour 2 é");
 }
 
 TEST_F(Recordsets, ACancelledUpdateWritesNothingReportsItsErrorAndRaises) {

@@ -254,7 +254,19 @@ void OrderFileGeneration::writeOrders() {
     flushWorkFile();
     phases_.write = clock_.restart();
     size_t i = 0;
-    for (pending_->moveFirst(); !pending_->eof(); pending_->moveNext()) storeOrder(written[i++], columns);
+    for (pending_->moveFirst(); !pending_->eof(); pending_->moveNext()) {
+        try {
+            storeOrder(written[i++], columns);
+        } catch (const VbError& e) {
+            // Another user changed, generated or deleted the order since it was read: the file
+            // does not pay what the row holds, and nothing of the run may stand.
+            if (e.number != err::RowNotFound) throw;
+            throw VbError(e.number, kSource,
+                          QStringLiteral("L'ordre n° ") + QString::number(pending_->value(QStringLiteral("idOrdre")).toInt()) +
+                              QStringLiteral(" a été modifié, généré ou supprimé par un autre utilisateur depuis la lecture des ordres en "
+                                             "attente : aucun ordre n'est marqué généré."));
+        }
+    }
     written = {};  // freed with the storing it served
     phases_.update = clock_.restart();
 }

@@ -263,12 +263,16 @@ int Connection::execute(const QString& sql, const QList<Value>& params) {
 
 int Connection::beginTrans() {
     if (!db_) throw VbError(err::OperationNotAllowed, kSource, QStringLiteral("La connexion est fermée."));
-    if (level_ > 0 && sqlite3_get_autocommit(db_)) level_ = 0;  // the engine ended it (a failed commit)
+    if (level_ > 0 && sqlite3_get_autocommit(db_)) {  // the engine ended it (a failed commit)
+        level_ = 0;
+        ++undone_;
+    }
     // Deferred: an open transaction takes no lock until it reads or writes, so other
     // connections on the same file keep working.
     const QByteArray sql = level_ == 0 ? QByteArray("BEGIN DEFERRED") : "SAVEPOINT vorna_" + QByteArray::number(level_ + 1);
     const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) raise(sqlite3_extended_errcode(db_));
+    if (level_ == 0) ++serial_;
     return ++level_;
 }
 
@@ -277,6 +281,7 @@ void Connection::commitTrans() {
         throw VbError(err::OperationNotAllowed, kSource, QStringLiteral("Aucune transaction n'est en cours."));
     if (sqlite3_get_autocommit(db_)) {  // rolled back by the engine already
         level_ = 0;
+        ++undone_;
         throw VbError(err::DatabaseError, kSource,
                       QStringLiteral("La transaction sur le fichier '%1' a été annulée par le moteur de base de données.").arg(path_));
     }
@@ -289,6 +294,7 @@ void Connection::commitTrans() {
 void Connection::rollbackTrans() {
     if (!db_ || level_ == 0)
         throw VbError(err::OperationNotAllowed, kSource, QStringLiteral("Aucune transaction n'est en cours."));
+    ++undone_;
     if (sqlite3_get_autocommit(db_)) {  // nothing left to undo
         level_ = 0;
         return;
@@ -301,6 +307,19 @@ void Connection::rollbackTrans() {
 }
 
 int Connection::transactionLevel() const { return level_; }
+
+qint64 Connection::dataVersion() {
+    if (!db_) throw VbError(err::OperationNotAllowed, kSource, QStringLiteral("La connexion est fermée."));
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr);
+    qint64 version = -1;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    if (version < 0) raise(sqlite3_extended_errcode(db_), QStringLiteral("PRAGMA data_version"));
+    return version;
+}
+
+qint64 Connection::changeCount() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
 
 ConnectionPtr openConnection(const QString& connectionString) {
     auto c = std::make_shared<Connection>();

@@ -56,6 +56,17 @@ public:
     void rollbackTrans();
     int transactionLevel() const;
 
+    // What tells a reader that the file changed since it read it. dataVersion() changes when
+    // another connection has committed a change since this one last read the file (inside a
+    // transaction, it is read once and the transaction keeps the file from others' commits
+    // until it ends). changeCount() counts the rows this connection has inserted, updated or
+    // deleted; undoneCount() the transactions it rolled back, or that the engine ended.
+    // transactionSerial() numbers the outermost transactions this connection began.
+    qint64 dataVersion();
+    qint64 changeCount() const;
+    int undoneCount() const { return undone_; }
+    quint64 transactionSerial() const { return serial_; }
+
     sqlite3* handle() const;
     bool isReadOnly() const { return readOnly_; }
     // How long a write waits for another connection's lock before it fails (2000 ms).
@@ -89,6 +100,8 @@ private:
     QString connectionString_;
     QString path_;
     int level_ = 0;
+    int undone_ = 0;
+    quint64 serial_ = 0;
     bool readOnly_ = false;
     int busyTimeout_ = 2000;
     WriteFault fault_;

@@ -229,6 +229,29 @@ public:
         boxes_.push_back(v);
     }
 
+    // Binds the value a cell stands for to parameter `index`, in the very form the database
+    // gave it (or, for a value the program wrote, the form it was written in), so that a
+    // comparison with the stored value tells whether it is still there. A text is bound in
+    // place: the statement is reset and bound again before each step, and the arena never moves.
+    int bind(sqlite3_stmt* st, int index, Cell c) const {
+        switch (Tag(c >> kShift)) {
+        case Tag::Null: return sqlite3_bind_null(st, index);
+        case Tag::Int:
+        case Tag::BigInt: return sqlite3_bind_int64(st, index, wholeOf(c));
+        case Tag::Real: {
+            double d;
+            std::memcpy(&d, pointer(c), sizeof d);
+            return sqlite3_bind_double(st, index, d);
+        }
+        case Tag::Text: {
+            const QByteArrayView text = textOf(c);
+            return sqlite3_bind_text(st, index, text.data(), int(text.size()), SQLITE_STATIC);
+        }
+        case Tag::Boxed: return detail::bindValue(st, index, boxes_[size_t(c & kPayload)]);
+        }
+        return SQLITE_MISUSE;
+    }
+
     // Drops the last `n` cells.
     void pop(size_t n) { size_ -= std::min(n, size_); }
     // Drops every row and keeps the blocks for the next ones.
@@ -367,14 +390,25 @@ struct Recordset::Impl {
     QString sortSpec;
 
     // The last UPDATE, kept for the next row (reset: it holds no lock), with the base columns
-    // it sets. Dropped on close and requery.
+    // it sets and whether it checks the row. Dropped on close and requery.
     Statement updateStatement;
     std::vector<int> updateColumns;
+    bool updateChecks = false;
     void dropUpdateStatement() {
         sqlite3_finalize(updateStatement.st);
         updateStatement.st = nullptr;
         updateColumns.clear();
     }
+
+    // The state of the file when the rows were read, and the rows this recordset has changed
+    // since: while nothing else has changed the file, a row needs no check before it is written.
+    struct ReadState {
+        qint64 dataVersion = -1;
+        qint64 changes = 0;
+        int undone = 0;
+    } readState;
+    qint64 ownChanges = 0;
+    quint64 checkedTransaction = 0;  // the transaction in which the file was found unchanged
 
     // The pending edit.
     EditMode mode = EditMode::None;
@@ -542,7 +576,13 @@ struct Recordset::Impl {
         nrows = 0;
         const int n = ncols;
         const ColumnKind* k = kinds.data();
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        // The file's state is taken while the query reads: no commit of another connection
+        // can come between the two.
+        rc = sqlite3_step(s.st);
+        readState = ReadState{conn->dataVersion(), conn->changeCount(), conn->undoneCount()};
+        ownChanges = 0;
+        checkedTransaction = 0;
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(s.st)) {
             for (int c = 0; c < n; ++c) values.append(s.st, c, k[c]);
             ++nrows;
         }
@@ -682,6 +722,55 @@ struct Recordset::Impl {
         return parts.join(QStringLiteral(" AND "));
     }
 
+    // Optimistic locking: a row is written or deleted only when it is still as it was read.
+    // Every column the recordset holds, besides the key, must hold the value read (bytes
+    // compared as they are: a change of letter case is a change), so that a row another user
+    // changed or deleted meanwhile is never overwritten, nor an order marked generated with
+    // values its file does not hold.
+    std::vector<int> checkedBase() const {
+        std::vector<int> out;
+        for (int b = 0; b < baseColumns.size(); ++b)
+            if (!fieldsOfBase[size_t(b)].empty() && std::find(keyBase.begin(), keyBase.end(), b) == keyBase.end())
+                out.push_back(b);
+        return out;
+    }
+    // True when the file is as the rows were read, but for this recordset's own writes, and
+    // stays so until the write: inside a transaction (which, once it has read, keeps other
+    // connections from committing until it ends) in which neither another connection's commit
+    // since the read, nor another write of this connection, nor a rollback has come. Anywhere
+    // else, every row is checked.
+    bool fileUnchangedSinceRead() {
+        if (conn->transactionLevel() == 0 || sqlite3_get_autocommit(conn->handle())) return false;
+        if (conn->undoneCount() != readState.undone || conn->changeCount() != readState.changes + ownChanges) return false;
+        if (checkedTransaction == conn->transactionSerial()) return true;
+        if (conn->dataVersion() != readState.dataVersion) return false;
+        checkedTransaction = conn->transactionSerial();
+        return true;
+    }
+    QString rowCondition(const std::vector<int>& checked) const {
+        QString out = keyCondition();
+        for (int b : checked) out += QStringLiteral(" AND ") + jetsql::quoteIdentifier(baseColumns[b]) + QStringLiteral(" IS ? COLLATE BINARY");
+        return out;
+    }
+    // Binds the key and the checked columns from `index` on, from the row's cells as read.
+    void bindRow(Statement& s, int index, const std::vector<Value>& key, const std::vector<int>& checked, bool editing) {
+        for (const Value& v : key) bind(s, index++, v);
+        const int row = editing ? editRow : currentRow();
+        for (int b : checked) {
+            const int f = fieldsOfBase[size_t(b)].front();
+            const RowStore::Cell c = editing ? originals[size_t(f)] : cellOf(row, f);
+            const int rc = values.bind(s.st, index++, c);
+            if (rc != SQLITE_OK) conn->raise(rc);
+        }
+    }
+    VbError changedMeanwhile(bool deleting) const {
+        return VbError(err::RowNotFound, kSource,
+                       QStringLiteral("L'enregistrement de la table '%1' a été modifié ou supprimé par un autre utilisateur depuis sa "
+                                      "lecture : %2")
+                           .arg(table, deleting ? QStringLiteral("il n'a pas été supprimé.")
+                                                : QStringLiteral("la modification n'a pas été enregistrée.")));
+    }
+
     void step(sqlite3_stmt* st, const QString& what) {
         conn->beforeWrite();
         const int rc = sqlite3_step(st);
@@ -717,6 +806,7 @@ struct Recordset::Impl {
         prepare(ins, sqlText);
         for (size_t i = 0; i < vals.size(); ++i) bind(ins, int(i) + 1, vals[i]);
         step(ins.st, table);
+        ownChanges += sqlite3_changes(conn->handle());
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(conn->handle());
         // Read the row back: the key the database gave it and the columns' defaults.
         QStringList all;
@@ -745,27 +835,29 @@ struct Recordset::Impl {
         }
         if (columns.empty()) return;
         const std::vector<Value> key = originalKey();
+        const bool checks = !fileUnchangedSinceRead();
+        const std::vector<int> checked = checks ? checkedBase() : std::vector<int>();
         // Rows changed one after the other mostly change the same columns: the statement is
         // prepared once for them and bound for each row.
-        if (!updateStatement.st || updateColumns != columns || sqlite3_db_handle(updateStatement.st) != db()) {
+        if (!updateStatement.st || updateColumns != columns || updateChecks != checks || sqlite3_db_handle(updateStatement.st) != db()) {
             QStringList sets;
             for (int b : columns) sets << jetsql::quoteIdentifier(baseColumns[b]) + QStringLiteral(" = ?");
             dropUpdateStatement();
             prepare(updateStatement, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                         .arg(jetsql::quoteIdentifier(table), sets.join(QStringLiteral(", ")), keyCondition()));
+                                         .arg(jetsql::quoteIdentifier(table), sets.join(QStringLiteral(", ")), rowCondition(checked)));
             updateColumns = std::move(columns);
+            updateChecks = checks;
         }
         Statement& upd = updateStatement;
         sqlite3_reset(upd.st);
         int i = 1;  // every parameter is bound again: no binding is left from the row before
         for (const Value& v : vals) bind(upd, i++, v);
-        for (const Value& v : key) bind(upd, i++, v);
+        bindRow(upd, i, key, checked, true);
         const auto done = qScopeGuard([&] { sqlite3_reset(upd.st); });  // holds no lock between rows
         step(upd.st, table);
-        if (sqlite3_changes(conn->handle()) == 0)
-            throw VbError(err::RowNotFound, kSource,
-                          QStringLiteral("L'enregistrement à mettre à jour est introuvable dans la table '%1' : il a été "
-                                         "modifié ou supprimé depuis sa lecture.").arg(table));
+        const int changed = sqlite3_changes(conn->handle());
+        ownChanges += changed;
+        if (changed == 0) throw changedMeanwhile(false);
     }
 
     void restoreOriginals() {
@@ -1153,14 +1245,14 @@ void Recordset::deleteCurrent() {
     }
     try {
         const std::vector<Value> key = d.originalKey();
+        const std::vector<int> checked = d.fileUnchangedSinceRead() ? std::vector<int>() : d.checkedBase();
         Statement del;
-        d.prepare(del, QStringLiteral("DELETE FROM %1 WHERE %2").arg(jetsql::quoteIdentifier(d.table), d.keyCondition()));
-        int i = 1;
-        for (const Value& v : key) d.bind(del, i++, v);
+        d.prepare(del, QStringLiteral("DELETE FROM %1 WHERE %2").arg(jetsql::quoteIdentifier(d.table), d.rowCondition(checked)));
+        d.bindRow(del, 1, key, checked, false);
         d.step(del.st, d.table);
-        if (sqlite3_changes(d.conn->handle()) == 0)
-            throw VbError(err::RowNotFound, kSource,
-                          QStringLiteral("L'enregistrement à supprimer est introuvable dans la table '%1'.").arg(d.table));
+        const int changed = sqlite3_changes(d.conn->handle());
+        d.ownChanges += changed;
+        if (changed == 0) throw d.changedMeanwhile(true);
     } catch (const VbError& e) {
         if (d.events) d.events->recordChangeComplete(EventReason::Delete, &e, EventStatus::ErrorsOccurred, *this);
         throw;
