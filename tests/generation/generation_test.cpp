@@ -399,26 +399,41 @@ TEST_F(GenerationTest, EarlyEndsChangeNothing) {
 
     const qint64 id = order(QStringLiteral("E"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
     const QString stem = QStringLiteral("E1") + QString::number(id).right(4);
+    const QString ask = QStringLiteral("Souhaitez-vous génerer un fichier d'ordre pour l'unique ordre en attente ?");
+    // A stored partner that would add lines to the descriptors (the settings window never lets
+    // one through; another tool may have stored it).
+    const QString brokenPartner =
+        QStringLiteral("Votre partenaire CFT ne doit contenir ni saut de ligne ni caractère de contrôle\r\n\r\n"
+                       "Corrigez-le dans l'écran de paramétrage (Fichier > Paramétrage), puis générez à nouveau.");
     const struct {
         QString folderText;
         QString existing;
         QString message;
         QString title;
+        QString mode = QStringLiteral("VPN");
+        QString partner = QStringLiteral("BQPART01");
     } cases[] = {
         {QStringLiteral("   "), QString(), QStringLiteral("Le répertoire de génération des fichiers d'ordres n'a pas été renseigné"),
          QStringLiteral("Génération impossible")},
         {gen + "absent/", QString(), QStringLiteral("Le répertoire ") + gen + "absent/ n'est pas valide", QStringLiteral("Génération impossible")},
         {gen, stem + ".e93", QStringLiteral("Le fichier ") + gen + stem + ".e93 existe déjà", QStringLiteral("Génération impossible")},
-        {gen, QString(), QStringLiteral("Souhaitez-vous génerer un fichier d'ordre pour l'unique ordre en attente ?"), kAskTitle},
+        {gen, QString(), brokenPartner, QStringLiteral("Génération impossible"), QStringLiteral("CFT"), QStringLiteral("BQ\r\nPART")},
+        {gen, QString(), brokenPartner, QStringLiteral("Génération impossible"), QStringLiteral("CFT"), QStringLiteral("BQPART\x01")},
+        {gen, QString(), ask, kAskTitle, QStringLiteral("VPN"), QStringLiteral("BQ\r\nPART")},  // no descriptor: no harm
+        {gen, QString(), ask, kAskTitle},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.left(30).toStdString() + " " + c.mode.toStdString());
         dialogs.messages.clear();
+        conn->execute(QStringLiteral("update ParamRef set modeTransfert = ?, partCft = ?"), {Value(c.mode), Value(c.partner)});
         if (!c.existing.isEmpty()) QFile(gen + c.existing).open(QIODevice::WriteOnly);
         dialogs.answer(MsgAnswer::No);
         const QStringList before = folderFiles();
         run(c.folderText);
         EXPECT_EQ(dialogs.texts(), QStringList{c.message});
         EXPECT_EQ(dialogs.titles(), QStringList{c.title});
+        EXPECT_EQ(dialogs.messages.value(0).icon, c.title == kAskTitle ? MsgIcon::None : MsgIcon::Critical);
+        EXPECT_EQ(conn->transactionLevel(), 0);
         EXPECT_EQ(folderFiles(), before);
         EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:-::").arg(id)});
         if (!c.existing.isEmpty()) QFile::remove(gen + c.existing);

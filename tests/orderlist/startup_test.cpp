@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/scripteddialogs.h"
 #include "common/tempstartfolder.h"
@@ -40,6 +44,9 @@ protected:
         Startup::Hooks hooks;
         hooks.generationFolder = [generationFolder] { return generationFolder; };
         hooks.loadSettings = [this](const ConnectionPtr& c) { settingsConnection = c; };
+        hooks.cleanUpDeleting = [this](const QString& path) {
+            if (deleting) deleting(path);
+        };
         startup = std::make_unique<Startup>(folder.path(), hooks);
         return startup->run();
     }
@@ -66,6 +73,35 @@ protected:
     ScriptedDialogs dialogs;
     std::unique_ptr<Startup> startup;
     ConnectionPtr settingsConnection;
+    // Runs before the clean-up deletes a file.
+    std::function<void(const QString& path)> deleting;
+};
+
+// A file the system refuses to delete, for as long as it lives (where the test may protect it:
+// the immutable flag needs the privilege and a file system that has it).
+class ImmutableFile {
+public:
+    explicit ImmutableFile(QString path) : path_(std::move(path)) { immutable_ = setFlag(true); }
+    ~ImmutableFile() {
+        if (immutable_) setFlag(false);
+    }
+    bool isImmutable() const { return immutable_; }
+
+private:
+    bool setFlag(bool on) {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    QString path_;
+    bool immutable_ = false;
 };
 
 }  // namespace
@@ -286,20 +322,89 @@ TEST_F(StartupTest, EmptyOrUnterminatedFolderCleansNothingSilently) {
     EXPECT_TRUE(QFile::exists(old));
 }
 
-TEST_F(StartupTest, AFailureDuringCleanUpEndsTheStartAfterThePurge) {
+// The clean-up never ends a start: what it finds it cannot or must not delete (links, a file
+// taken away by the transfer job meanwhile, a file the system keeps) stays without a word, the
+// old generated files beside it go, and the purge stays done.
+TEST_F(StartupTest, TheCleanUpSkipsSilentlyWhatItCannotDeleteAndTheStartGoesOn) {
     folder.createWorkingDatabase();
-    {
-        auto c = folder.openWorking();
-        TempStartFolder::insertOrder(c, {{"genere", true}, {"dateGener", kNow.addDays(-40)}});
+    QTemporaryDir outside;
+    const QString target = makeFile(outside.path() + u'/', "paye.e93", 200);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& dir)> plant;
+        std::function<void(const QString& dir)> after;  // what the case leaves behind
+    };
+    const auto danglingLink = [](const char* name) {
+        return Case{name,
+                    [name](const QString& dir) { ASSERT_TRUE(QFile::link(dir + "nulle-part", dir + name)); },
+                    [name](const QString& dir) {
+                        EXPECT_TRUE(QFileInfo(dir + name).isSymLink());
+                        EXPECT_FALSE(QFileInfo::exists(dir + "nulle-part"));
+                    }};
+    };
+    std::unique_ptr<ImmutableFile> kept;
+    bool taken = false;
+    const Case cases[] = {
+        danglingLink("A.e9_"),
+        danglingLink("A.htm"),
+        danglingLink("A.e93"),
+        {"a link to an old file outside the folder",
+         [&](const QString& dir) { ASSERT_TRUE(QFile::link(target, dir + "A.e93")); },
+         [&](const QString& dir) {
+             EXPECT_TRUE(QFileInfo(dir + "A.e93").isSymLink());
+             QFile f(target);
+             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+             EXPECT_EQ(f.readAll(), "x");
+             EXPECT_EQ(files::lastModified(target), kNow.addDays(-200));
+         }},
+        {"a file taken away during the clean-up",
+         [&](const QString& dir) {
+             makeFile(dir, "A.e93", 200);
+             deleting = [dir, &taken](const QString& path) {
+                 if (path == dir + "A.e93") taken = QFile::remove(path);
+             };
+         },
+         [&](const QString&) { EXPECT_TRUE(taken); }},
+        {"a file the system refuses to delete",
+         [&](const QString& dir) {
+             const QString path = makeFile(dir, "A.e93", 200);
+             kept = std::make_unique<ImmutableFile>(path);
+             // Where the test may not protect a file, a folder takes its place just before its
+             // deletion: the deletion fails as well.
+             if (!kept->isImmutable())
+                 deleting = [path](const QString& p) {
+                     if (p != path) return;
+                     QFile::remove(p);
+                     QDir().mkpath(p + "/dedans");
+                 };
+         },
+         [&](const QString& dir) {
+             EXPECT_TRUE(QFileInfo::exists(dir + "A.e93"));
+             kept.reset();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto conn = folder.openWorking();
+            TempStartFolder::insertOrder(conn, {{"genere", true}, {"dateGener", kNow.addDays(-40)}});
+        }
+        QTemporaryDir gen;
+        const QString dir = gen.path() + u'/';
+        deleting = nullptr;
+        c.plant(dir);
+        // Listed after the case's own entry: the clean-up goes on past it.
+        const QString oldFile = makeFile(dir, "Z.e93", 200);
+        const QString oldPage = makeFile(dir, "Z.htm", 120);
+        ScriptedDialogs messages;
+        EXPECT_TRUE(runStartup(dir));
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.value(0).text.toStdString();
+        EXPECT_FALSE(QFile::exists(oldFile));
+        EXPECT_FALSE(QFile::exists(oldPage));
+        EXPECT_EQ(orderCount(), 0);
+        EXPECT_EQ(startup->state().listQuery, Startup::ListQuery);
+        c.after(dir);
     }
-    QTemporaryDir gen;
-    // A link to nothing is listed like a file but cannot be looked at.
-    ASSERT_TRUE(QFile::link(gen.path() + "/nowhere", gen.path() + "/Z.htm"));
-    EXPECT_FALSE(runStartup(gen.path() + u'/'));
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].title.startsWith("Erreur : "));
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(orderCount(), 0);  // the purge was committed before
 }
 
 // A data file that cannot be reached keeps the security message, with the database's reason and

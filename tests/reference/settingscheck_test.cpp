@@ -78,18 +78,38 @@ TEST_F(Judge, TheTransferModeComesFirstEvenWithEverythingEmpty) {
     EXPECT_TRUE(asked.isEmpty());
 }
 
-TEST_F(Judge, TheCftPartnerNeedsFourCharactersAndVpnIgnoresIt) {
+TEST_F(Judge, TheCftPartnerNeedsFourCharactersOnOneLineAndVpnIgnoresIt) {
     SettingsScreen s = sound();
     s.part.clear();
     expectOne(s, "PartCft", "Votre partenaire CFT doit obligatoirement etre servi");
     s.part = "ABC";
     expectOne(s, "PartCft", "votre part CFT est incorrect: 4 caractères minimum sont nécessaires", kTitlePlain);
+    s.part = "A\nB";  // the length comes first
+    expectOne(s, "PartCft", "votre part CFT est incorrect: 4 caractères minimum sont nécessaires", kTitlePlain);
     s.part = "ABCD";
     EXPECT_EQ(judge(s).name, "");
+    // Whatever would break or garble the partner's descriptor line, wherever it stands.
+    const QString broken = "Votre partenaire CFT ne doit contenir ni saut de ligne ni caractère de contrôle";
+    for (const char16_t c : {u'\0', u'\t', u'\n', u'\r', u'\x1F', u'\x7F', u'\x80', u'\x85', u'\x9F', u'\u2028', u'\u2029'}) {
+        SCOPED_TRACE(int(c));
+        for (const QString& part : {QString(QChar(c)) + "ABCD", "AB" + QString(QChar(c)) + "CD", "ABCD" + QString(QChar(c))}) {
+            s.part = part;
+            expectOne(s, "PartCft", broken);
+            EXPECT_TRUE(holdsControlCharacter(part));
+        }
+    }
+    // Their neighbours pass: the blank, the tilde, the no-break space, accented letters.
+    for (const QString& part : {QStringLiteral("AB CD"), QStringLiteral("ABCD~"), QStringLiteral("AB\u00A0CD"),
+                                QStringLiteral("ÉTÉ1"), QStringLiteral("AB\u2027\u202ACD")}) {
+        s.part = part;
+        EXPECT_EQ(judge(s).name, "") << part.toStdString();
+    }
     s.cft = false;
     s.vpn = true;
-    s.part = "A";
-    EXPECT_EQ(judge(s).name, "");
+    for (const QString& part : {QStringLiteral("A"), QStringLiteral("AB\r\nCD")}) {
+        s.part = part;
+        EXPECT_EQ(judge(s).name, "");
+    }
 }
 
 TEST_F(Judge, AGivenCustomerMustBeWholeAndValid) {

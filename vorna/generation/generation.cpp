@@ -17,6 +17,7 @@
 #include "platform/text/blanks.h"
 #include "platform/vberror.h"
 #include "reference/frmparamref.h"
+#include "reference/settingscheck.h"
 
 namespace vorna {
 
@@ -101,7 +102,7 @@ void OrderFileGeneration::run() {
         settleWorkFiles(conn_, folder_);
         clock_.start();
         if (!openRecordsets()) return;
-        if (!checkFolder()) return;
+        if (!checkFolder() || !checkPartner()) return;
         buildNames();
         if (!namesAreFree() || !askToGenerate()) {
             closeRecordsets();
@@ -174,6 +175,21 @@ bool OrderFileGeneration::checkFolder() {
         text = QStringLiteral("Le répertoire ") + folder_ + QStringLiteral(" n'est pas valide");
     if (text.isEmpty()) return true;
     msgBox(text, MsgButtons::OK, MsgIcon::Critical, kImpossible);
+    closeRecordsets();
+    return false;
+}
+
+// The descriptors take the partner from the stored settings row, line for line: a partner that
+// would add or break a line (stored by another tool, or an older version) stops the run before
+// anything is written.
+bool OrderFileGeneration::checkPartner() {
+    settings_->moveFirst();
+    if (settings_->eof() || settings_->value(QStringLiteral("modeTransfert")).toText() != QLatin1String("CFT") ||
+        !holdsControlCharacter(settings_->value(QStringLiteral("partCft")).toText()))
+        return true;
+    msgBox(partnerControlCharacterText() + kCrLf + kCrLf +
+               QStringLiteral("Corrigez-le dans l'écran de paramétrage (Fichier > Paramétrage), puis générez à nouveau."),
+           MsgButtons::OK, MsgIcon::Critical, kImpossible);
     closeRecordsets();
     return false;
 }

@@ -91,6 +91,7 @@ private:
     // Each step of the run; false ends it in good order.
     bool openRecordsets();
     bool checkFolder();
+    bool checkPartner();
     void buildNames();
     bool namesAreFree();
     bool askToGenerate();

@@ -224,9 +224,22 @@ void Startup::cleanGenerationFolder() {
         const QString ext = e.name.right(4);
         if (ext != QLatin1String(".e93") && ext != QLatin1String(".e9_") && ext != QLatin1String(".htm")) continue;
         const QString path = folder + e.name;
-        const files::Attributes a = files::attributes(path);
+        // The clean-up is housekeeping and never stops a start. Only the folder's own regular
+        // files are looked at: a link (whatever it leads to, or to nothing), an entry the
+        // transfer job took away since the listing, or one that cannot be looked at is left
+        // alone, silently.
+        const std::optional<files::RegularFile> f = files::regularFile(path);
+        if (!f) continue;
+        const files::Attributes& a = f->attributes;
         if (a.readOnly || a.hidden || a.system) continue;
-        if (files::lastModified(path) < limit) files::deleteFile(path);
+        if (f->lastModified >= limit) continue;
+        if (hooks_.cleanUpDeleting) hooks_.cleanUpDeleting(path);
+        try {
+            files::deleteFile(path);
+        } catch (const VbError&) {
+            // Gone meanwhile, or refused by the system (another account's file in a shared
+            // folder): it stays, and the next start tries again.
+        }
     }
 }
 

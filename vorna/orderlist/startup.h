@@ -39,6 +39,9 @@ public:
         // Brings an old-layout working database to the current layout; false ends the program
         // (the upgrade has then shown its own message). Unset: upgradeWorkingDatabase.
         std::function<bool(const QString& startFolder)> upgrade;
+        // Told each old generated file the clean-up of the generation folder is about to delete
+        // (tests take it away or protect it meanwhile, as another program sharing the folder may).
+        std::function<void(const QString& path)> cleanUpDeleting;
     };
 
     Startup(QString startFolder, Hooks hooks);

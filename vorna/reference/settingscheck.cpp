@@ -29,8 +29,20 @@ SettingsVerdict stop(const QString& name, const QString& text, const QString& ti
 
 }  // namespace
 
+bool holdsControlCharacter(QStringView s) {
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) return true;
+    }
+    return false;
+}
+
+QString partnerControlCharacterText() {
+    return QStringLiteral("Votre partenaire CFT ne doit contenir ni saut de ligne ni caractère de contrôle");
+}
+
 SettingsVerdict judgeSettings(const SettingsScreen& s, const std::function<bool(const QString&)>& isCountry) {
-    // 1 to 3: the transfer mode and the CFT partner.
+    // 1 to 3: the transfer mode and the CFT partner, which must fit its descriptor line.
     if (!s.cft && !s.vpn)
         return stop(QStringLiteral("Transfert"),
                     QStringLiteral("Veuiller renseigner le mode de Tranfert de fichier dans l'ecran de paramétrage"),
@@ -40,6 +52,8 @@ SettingsVerdict judgeSettings(const SettingsScreen& s, const std::function<bool(
     if (s.cft && s.part.size() < 4)
         return stop(QStringLiteral("PartCft"),
                     QStringLiteral("votre part CFT est incorrect: 4 caractères minimum sont nécessaires"), kTitlePlain);
+    // Written by another tool or an older version, the partner may hold what no key lets in.
+    if (s.cft && holdsControlCharacter(s.part)) return stop(QStringLiteral("PartCft"), partnerControlCharacterText());
 
     // 4 and 5: a customer given is given whole; none given leaves every customer field empty.
     const QString r = withoutBlanks(s.ribOY);

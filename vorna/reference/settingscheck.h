@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <functional>
 
@@ -33,6 +34,13 @@ struct SettingsVerdict {
     QString name;
     QList<SettingsMessage> messages;
 };
+
+// The CFT partner goes as it is into a line of each transfer descriptor: true when `s` holds a
+// character that would break or garble that line (a control character, C0 or C1, DEL, a line or
+// paragraph separator). The settings check and the generation both judge the partner by it.
+bool holdsControlCharacter(QStringView s);
+// The check's message for a CFT partner that holds such a character.
+QString partnerControlCharacterText();
 
 // The settings rules, in their fixed order. `isCountry` answers whether a code is in the
 // country list (the check stops before asking when an earlier rule fails).

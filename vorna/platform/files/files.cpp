@@ -263,6 +263,17 @@ Attributes attributes(const QString& path) {
     return a;
 }
 
+std::optional<RegularFile> regularFile(const QString& path) {
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    RegularFile f;
+    f.attributes.readOnly = !(st.st_mode & S_IWUSR);
+    f.attributes.hidden = QFileInfo(path).fileName().startsWith(u'.');
+    f.lastModified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return f;
+}
+
 QList<Entry> listFolder(const QString& folder) {
     if (folder.isEmpty()) raise(errnum::PathNotFound, folder);
     // The platform's listing answers an empty list for a folder it cannot read; opening the

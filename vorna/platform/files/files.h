@@ -74,6 +74,15 @@ struct Attributes {
 // Throws when the file does not exist.
 Attributes attributes(const QString& path);
 
+// What is known of an entry that is a regular file of its folder, read from the entry itself: a
+// link is not followed. std::nullopt when the entry is not a regular file (a symbolic link, even
+// to a regular file, a folder, a fifo...), is gone, or cannot be looked at.
+struct RegularFile {
+    Attributes attributes;
+    QDateTime lastModified;  // local time
+};
+std::optional<RegularFile> regularFile(const QString& path);
+
 struct Entry {
     QString name;   // name only, no folder
     bool isFolder = false;
