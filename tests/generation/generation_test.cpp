@@ -127,6 +127,21 @@ protected:
         saveArtifacts();
     }
 
+    // A run stopped short while its summary is open, as if the program were killed there: its
+    // files and its record stay, its transaction goes.
+    void abandonAtSummary() {
+        struct Stopped {};
+        OrderFileGeneration g(conn, gen);
+        g.showSummary = [](rptRecapGener&) { throw Stopped{}; };
+        try {
+            g.run();
+            ADD_FAILURE() << "the run was not stopped";
+        } catch (const Stopped&) {
+        }
+        names = g.names();
+        if (conn->transactionLevel() > 0) conn->rollbackTrans();
+    }
+
     // The generated flag, date and texts of every order, "id:genere:cMontant:cDevises".
     QStringList rows() {
         Recordset rs;
@@ -356,12 +371,12 @@ TEST_F(GenerationTest, ARefusedCharacterInTheThirdOrderUndoesTheRun) {
 }
 
 TEST_F(GenerationTest, FailuresAfterTheWorkFileAreUndone) {
-    // The summary page cannot be written (a folder holds its name), then a database failure on
-    // the second order.
+    // The summary page cannot be written (a folder took its name while the question was asked),
+    // then a database failure on the second order.
     const qint64 id = order(QStringLiteral("S"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
     order(QStringLiteral("T"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
     const QString stem = QStringLiteral("S2") + QString::number(id).right(4);
-    QDir().mkdir(gen + stem + ".htm");
+    dialogs.onNextMessage([&](const auto&) { QDir().mkdir(gen + stem + ".htm"); });
     run();
     ASSERT_EQ(dialogs.messages.size(), 3);
     EXPECT_EQ(dialogs.messages[1].title, "Génération des ordres");
@@ -379,16 +394,18 @@ TEST_F(GenerationTest, FailuresAfterTheWorkFileAreUndone) {
 }
 
 TEST_F(GenerationTest, AWorkFileThatCannotBeCreatedRollsBack) {
-    const qint64 id = order(QStringLiteral("W"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
-    const QString work = gen + QStringLiteral("W1") + QString::number(id).right(4) + ".e9_";
-    QDir().mkdir(work);  // not a file: the checks pass, the creation fails
+    // A reference so long that the system refuses the name: the checks pass, the creation fails
+    // and says the system's reason in French.
+    const QString ref = QString(300, u'W');
+    const qint64 id = order(ref, QString(), QStringLiteral("EUR"), Decimal(100, 2));
+    const QString work = gen + ref + QStringLiteral("1") + QString::number(id).right(4) + ".e9_";
     run();
     ASSERT_EQ(dialogs.messages.size(), 2);
     EXPECT_EQ(dialogs.messages[1].title, "Génération des ordres");
-    EXPECT_TRUE(dialogs.messages[1].text.startsWith("Le fichier " + work + " ne peut pas être créé"));
+    EXPECT_EQ(dialogs.messages[1].text, "Le fichier " + work + " ne peut pas être créé : Nom de fichier trop long");
     EXPECT_EQ(conn->transactionLevel(), 0);
-    EXPECT_TRUE(QFileInfo(work).isDir());
     EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:-::").arg(id)});
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")}), QStringList());  // the run's record went
 }
 
 TEST_F(GenerationTest, EarlyEndsChangeNothing) {
@@ -463,44 +480,92 @@ TEST_F(GenerationTest, ARefusedRenameIsSaidAndSettledByTheNextRun) {
     EXPECT_EQ(folderFiles(), (QStringList{stem + ".e93", stem + ".htm"}));
 }
 
-TEST_F(GenerationTest, AWorkFileOfPendingOrdersIsDeletedByTheNextRun) {
+// Runs stopped short (the program killed) leave their record beside the working database; the
+// next run settles their work files as the records say, and only those.
+TEST_F(GenerationTest, AnInterruptedRunsFilesAreSettledOnlyAsItsRecordSays) {
     const qint64 id = order(QStringLiteral("P"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
-    const QString stem = QStringLiteral("P1") + QString::number(id).right(4);
-    // The run is stopped before its confirmation: what it left is kept aside, then put back.
-    QByteArray work, page;
-    duringSummary = [&](const GenerationNames& n) {
-        work = readAll(n.work);
-        page = readAll(n.summaryPage);
-    };
-    dialogs.answer(MsgAnswer::Yes);
-    dialogs.answer(MsgAnswer::No);
-    run();
-    ASSERT_FALSE(work.isEmpty());
-    QFile w(gen + stem + ".e9_");
-    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
-    w.write(work);
-    w.close();
-    QFile p(gen + stem + ".htm");
-    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
-    p.write(page);
-    p.close();
-    // A truncated work file (killed while writing) is pending too.
-    QFile t(gen + "T99.e9_");
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write(work.left(work.size() / 2));
-    t.close();
-
-    duringSummary = nullptr;
-    dialogs.messages.clear();
-    dialogs.answer(MsgAnswer::OK);
-    dialogs.answer(MsgAnswer::OK);
-    dialogs.answer(MsgAnswer::No);
-    run();
     const QString deleted = QStringLiteral(" laissé par une génération interrompue a été supprimé : ses ordres n'ont pas été générés et restent en attente.");
-    EXPECT_EQ(dialogs.texts().mid(0, 2), (QStringList{"Le fichier " + gen + stem + ".e9_" + deleted, "Le fichier " + gen + "T99.e9_" + deleted}));
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Information);
-    EXPECT_EQ(dialogs.texts()[2], "Souhaitez-vous génerer un fichier d'ordre pour l'unique ordre en attente ?");
-    EXPECT_TRUE(folderFiles().isEmpty());
+    const QString leftAlone = QStringLiteral(" laissé par une génération interrompue a été modifié ou remplacé depuis son écriture : il est laissé tel quel, ni renommé ni supprimé.");
+    const QString ask = QStringLiteral("Souhaitez-vous génerer un fichier d'ordre pour l'unique ordre en attente ?");
+    const QStringList noRecord;
+    const auto records = [&] { return QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")}, QDir::Files); };
+    struct Case {
+        const char* what;
+        std::function<void(const GenerationNames&)> after;  // done to what the stopped run left
+        const QString* said;  // the settling's own message, if any
+        bool workStays, pageStays;
+    };
+    const Case cases[] = {
+        {"stopped with its summary open", nullptr, &deleted, false, false},
+        {"its work file edited since, its size kept",
+         [](const GenerationNames& n) {
+             QFile f(n.work);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(f.size() - 3);
+             f.write("XX'");
+         },
+         &leftAlone, true, true},
+        {"its work file replaced by another",
+         [](const GenerationNames& n) {
+             QFile f(n.work + ".autre");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("UNB+UNOA:1+AUTRE'UNZ+0+AUTRE'");
+             f.close();
+             ASSERT_TRUE(::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(n.work).constData()) == 0);
+         },
+         nullptr, true, true},
+        // Whether its run committed cannot be told any more: its summary page stays.
+        {"its work file taken away", [](const GenerationNames& n) { QFile::remove(n.work); }, nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : folderFiles()) QFile::remove(gen + f);
+        dialogs.messages.clear();
+        dialogs.answers.clear();
+        abandonAtSummary();
+        ASSERT_EQ(records().size(), 1);
+        ASSERT_TRUE(QFile::exists(names.work) && QFile::exists(names.summaryPage));
+        if (c.after) c.after(names);
+        const QByteArray left = readAll(names.work);
+        dialogs.messages.clear();
+        dialogs.answer(MsgAnswer::OK);
+        dialogs.answer(MsgAnswer::No);
+        run();
+        QStringList expected;
+        if (c.said) expected << "Le fichier " + names.work + *c.said;
+        // A file left in place keeps the next run of these orders from taking its name.
+        if (c.workStays || c.pageStays) expected << "Le fichier " + (c.workStays ? names.work : names.summaryPage) + " existe déjà";
+        else expected << ask;
+        EXPECT_EQ(dialogs.texts(), expected);
+        EXPECT_EQ(QFile::exists(names.work), c.workStays);
+        EXPECT_EQ(readAll(names.work), c.workStays ? left : QByteArray());
+        EXPECT_EQ(QFile::exists(names.summaryPage), c.pageStays);
+        EXPECT_EQ(records(), noRecord);
+        EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:-::").arg(id)});
+    }
+
+    // Stopped while it wrote: a record that names its work file but no digest yet. The file is
+    // that run's, and never whole: it goes. Without the file's identity, nothing is proven.
+    for (const bool identified : {true, false}) {
+        for (const QString& f : folderFiles()) QFile::remove(gen + f);
+        const GenerationNames n = GenerationNames::of(gen, QStringLiteral("PART1"));
+        QFile partial(n.work);
+        ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+        partial.write("UNB+UNOA:1+X'UNH+1+PAYORD:D:93A:UN'BGM+450+P+9'");
+        partial.close();
+        {
+            GenerationRecord r;
+            r.create(folder.filePath(QStringLiteral("VornaW.mdb")), n);
+            if (identified) r.setWork(*files::identityOf(n.work));
+        }
+        dialogs.messages.clear();
+        dialogs.answer(MsgAnswer::OK);
+        dialogs.answer(MsgAnswer::No);
+        run();
+        EXPECT_EQ(dialogs.texts(), (identified ? QStringList{"Le fichier " + n.work + deleted} : QStringList()) + QStringList{ask}) << identified;
+        EXPECT_EQ(QFile::exists(n.work), !identified);
+        EXPECT_EQ(records(), noRecord);
+    }
 }
 
 // A payment file of another run: one message per reference, each with its amount segment.
@@ -562,18 +627,31 @@ TEST_F(SharedFolderTest, AFolderWithoutLocksStillGenerates) {
 
 TEST_F(SharedFolderTest, AWorkFileGoneOrChangedBeforeTheCommitUndoesTheRun) {
     const qint64 id = orderOf(conn, QStringLiteral("CC1"));
-    for (const char* change : {"deleted", "truncated", "replaced by a file of its size"}) {
+    for (const char* change : {"deleted", "truncated", "replaced by a file of its size", "edited in place, its size kept"}) {
         dialogs.messages.clear();
         duringSummary = [&](const GenerationNames& n) {
             QFile f(n.work);
             const qint64 size = f.size();
+            if (change[0] == 'e') {
+                // One amount changed, every byte else as written.
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                QByteArray bytes = f.readAll();
+                bytes.replace("MOA+9:1,00:EUR", "MOA+9:9,00:EUR");
+                f.seek(0);
+                f.write(bytes);
+                return;
+            }
             EXPECT_TRUE(change[0] == 't' ? f.open(QIODevice::ReadWrite) && f.resize(size / 2) : QFile::remove(n.work));
             if (change[0] == 'r' && f.open(QIODevice::WriteOnly)) f.write(QByteArray(size, 'x'));
         };
         run();
-        EXPECT_EQ(dialogs.texts().mid(2), (QStringList{"Le fichier " + names.work +
-                                                           " a été supprimé ou modifié depuis son écriture : les ordres ne sont pas marqués générés.",
-                                                       kCancelled.arg(names.work)}))
+        // A file put in the run's place stays: the cancellation says so.
+        EXPECT_EQ(dialogs.texts().mid(2),
+                  (QStringList{"Le fichier " + names.work + " a été supprimé ou modifié depuis son écriture : les ordres ne sont pas marqués générés.",
+                               change[0] == 'r' ? "L'opération a été annulée. Le fichier " + names.work +
+                                                      " a été remplacé par un autre programme depuis son écriture : il n'a pas été supprimé.\r\n\r\n"
+                                                      "La génération devra être réalisée à nouveau pour ces ordres."
+                                                : kCancelled.arg(names.work)}))
             << change;
         EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:-::").arg(id)}) << change;
         EXPECT_EQ(folderFiles(), change[0] == 'r' ? QStringList{names.stem + ".e9_"} : QStringList()) << change;
@@ -619,6 +697,55 @@ TEST_F(SharedFolderTest, TwoUsersOfOneDataFolderCannotRunTheSameGeneration) {
         QFile::remove(path);
         expectGeneratedIffInOneFinalFile(conn);
     }
+}
+
+// A generation folder shared with other accounts: a name of the run that something bears already
+// (a link to a file elsewhere, a link to nothing, another's file), before the run or from the
+// first question on, stops the run; nothing is ever written through it, and the run deletes only
+// what it made.
+TEST_F(SharedFolderTest, NoFileOfARunIsWrittenThroughALinkOrATakenName) {
+    setMode(QStringLiteral("CFT"));
+    const qint64 id = orderOf(conn, QStringLiteral("LK1"));
+    const QString stem = QStringLiteral("LK11") + QString::number(id).right(4);
+    const QString outside = folder.filePath(QStringLiteral("dehors.txt"));
+    writeFolderFile(QStringLiteral("../dehors.txt"), "intact");
+    enum Kind { LinkOutside, LinkToNothing, AnothersFile };
+    for (const QString& name : {stem + ".e9_", stem + ".e93", stem + ".htm", stem + ".cft", "bord" + stem + ".cft"})
+        for (const Kind kind : {LinkOutside, LinkToNothing, AnothersFile})
+            for (const bool atQuestion : {false, true}) {
+                SCOPED_TRACE(name.toStdString() + " kind " + std::to_string(kind) + (atQuestion ? " at the question" : " before"));
+                for (const QString& f : QDir(gen).entryList(QDir::Files | QDir::System)) QFile::remove(gen + f);
+                dialogs.messages.clear();
+                const auto plant = [&] {
+                    if (kind == AnothersFile) writeFolderFile(name, "autre");
+                    else QFile::link(kind == LinkOutside ? outside : folder.filePath(QStringLiteral("nulle-part")), gen + name);
+                };
+                if (atQuestion) dialogs.onNextMessage([&](const auto&) { plant(); });
+                else plant();
+                run();
+                EXPECT_TRUE(dialogs.texts().contains("Le fichier " + gen + name + " existe déjà") ||
+                            dialogs.texts().contains("Le fichier " + gen + name + " existe déjà."))
+                    << dialogs.texts().join(u'|').toStdString();
+                EXPECT_EQ(readAll(outside), "intact");
+                EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("nulle-part"))));
+                if (kind == AnothersFile) EXPECT_EQ(readAll(gen + name), "autre");
+                else EXPECT_TRUE(QFileInfo(gen + name).isSymLink());
+                // What stays besides: at most the descriptors the run wrote before it stopped.
+                for (const QString& f : QDir(gen).entryList(QDir::Files | QDir::System))
+                    EXPECT_TRUE(f == name || (atQuestion && f.endsWith(QLatin1String(".cft")))) << f.toStdString();
+                EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:-::").arg(id)});
+                EXPECT_EQ(conn->transactionLevel(), 0);
+            }
+
+    // A descriptor an earlier run of these orders left, just as this run writes it, is kept.
+    for (const QString& f : QDir(gen).entryList(QDir::Files | QDir::System)) QFile::remove(gen + f);
+    const QByteArray descriptor = "[CFT]\r\npart=BQPART01\r\nidf=kesto\r\nparm='" + stem.toLatin1() + ".e93'\r\n";
+    writeFolderFile(stem + ".cft", descriptor);
+    dialogs.messages.clear();
+    run();
+    EXPECT_TRUE(QFile::exists(gen + stem + ".e93")) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(readAll(gen + stem + ".cft"), descriptor);
+    expectGeneratedIffInOneFinalFile(conn);
 }
 
 // Two users of one data folder: what the second one does while the first one's question is
@@ -684,14 +811,27 @@ TEST_F(SharedFolderTest, OrdersChangedByAnotherUserMeanwhileArePaidOnceWithTheir
     EXPECT_EQ(TempStartFolder::storedText(conn, QStringLiteral("select montant from Ordres")), "1");
 }
 
-// The other process of the test below: a generation of the data folder it is given, killed
-// while its summary is open.
+// The other process of the tests below: a generation of the data folder it is given, killed
+// while its summary is open; or, with a "go" file named, held at its first question until that
+// file appears, then run to its end, saying what it showed.
 TEST(GenerationChild, RunsUntilKilled) {
     const QString start = qEnvironmentVariable("VORNA_TEST_CHILD_START");
-    if (start.isEmpty()) GTEST_SKIP() << "started by SharedFolderTest.AKilledRunsFileIsSettledOnlyByItsOwnDatabase";
+    if (start.isEmpty()) GTEST_SKIP() << "started by the shared folder tests";
+    const QString go = qEnvironmentVariable("VORNA_TEST_CHILD_GO");
     ScriptedDialogs dialogs;
     OrderFileGeneration g(openConnection(jetConnectionString(start + QStringLiteral("/VornaW.mdb"))),
                           qEnvironmentVariable("VORNA_TEST_CHILD_GEN"));
+    if (!go.isEmpty()) {
+        dialogs.onNextMessage([&](const auto&) {
+            std::fputs("VORNA-CHILD-AT-QUESTION\n", stdout);
+            std::fflush(stdout);
+            while (!QFile::exists(go)) QThread::msleep(20);
+        });
+        g.showSummary = [](rptRecapGener&) {};
+        g.run();
+        std::fputs(("VORNA-CHILD-SAW " + dialogs.texts().join(u'|') + u'\n').toUtf8().constData(), stdout);
+        return;
+    }
     g.showSummary = [](rptRecapGener&) {
         std::fputs("VORNA-CHILD-IN-SUMMARY\n", stdout);
         std::fflush(stdout);
@@ -701,11 +841,42 @@ TEST(GenerationChild, RunsUntilKilled) {
     FAIL() << dialogs.texts().join(u'|').toStdString();
 }
 
+// Two users of one data folder in two processes: the first one's question is open while the
+// second one stores a new order and generates them all. The first one's run then stops, and no
+// order stands in two payment files.
+TEST_F(SharedFolderTest, TwoProcessesNeverPayAnOrderTwice) {
+    orderOf(conn, QStringLiteral("TP1"));
+    orderOf(conn, QStringLiteral("TP2"));
+    QProcess a;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VORNA_TEST_CHILD_START"), folder.path());
+    env.insert(QStringLiteral("VORNA_TEST_CHILD_GEN"), gen);
+    env.insert(QStringLiteral("VORNA_TEST_CHILD_GO"), folder.filePath(QStringLiteral("go")));
+    a.setProcessEnvironment(env);
+    a.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GenerationChild.RunsUntilKilled")});
+    QByteArray out;
+    while (!out.contains("VORNA-CHILD-AT-QUESTION") && a.waitForReadyRead(60000)) out += a.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("VORNA-CHILD-AT-QUESTION")) << out.toStdString() << a.readAllStandardError().toStdString();
+    orderOf(conn, QStringLiteral("TP3"));
+    runOn(conn);
+    QFile(folder.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(a.waitForFinished(60000));
+    out += a.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("a été modifié, généré ou supprimé par un autre utilisateur")) << out.toStdString();
+    EXPECT_EQ(QDir(gen).entryList({QStringLiteral("*.e93")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(gen).entryList({QStringLiteral("*.e9_"), QStringLiteral("*.htm")}, QDir::Files).size(), 1);  // the summary
+    expectGeneratedIffInOneFinalFile(conn);
+}
+
 // Another installation generates while A's run is open in another process, and again once A is
 // killed: A's file is left to A, whose next run settles it, and it alone: a file of no order, or
-// one that names A's pending order beside another order or with another amount, is no one's.
+// one that names A's pending order beside another order or with another amount, or even just
+// like A's, is no one's: none has a record of A's data folder.
 TEST_F(SharedFolderTest, AKilledRunsFileIsSettledOnlyByItsOwnDatabase) {
     orderOf(conn, QStringLiteral("KA1"));
+    // The other installation's pending orders carry the same reference and amount as A's (two
+    // copies of one template folder): A's file is still not theirs.
+    orderOf(other, QStringLiteral("KA1"));
     orderOf(other, QStringLiteral("KB1"));
     QProcess a;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -739,7 +910,11 @@ TEST_F(SharedFolderTest, AKilledRunsFileIsSettledOnlyByItsOwnDatabase) {
     EXPECT_EQ(dialogs.texts().filter(QStringLiteral("génération interrompue")), QStringList{"Le fichier " + gen + aWork[0] +
                                             " laissé par une génération interrompue a été supprimé : ses ordres n'ont pas été générés et restent en attente."});
     for (auto s = strangers.cbegin(); s != strangers.cend(); ++s) EXPECT_EQ(readAll(gen + s.key()), s.value()) << s.key().toStdString();
-    expectGeneratedIffInOneFinalFile(conn);
+    // A's order now stands in A's own final file (B's, under the same reference, is B's order).
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("1:G:1,00:EUR")});
+    const auto inA = readWorkFile(readAll(names.final)).messages;
+    ASSERT_EQ(inA.size(), 1);
+    EXPECT_EQ(inA[0].refInterne, "KA1");
 }
 
 // A file of generated orders whose rename was refused takes its final name at the next start,
@@ -766,10 +941,6 @@ TEST_F(GenerationTest, AWorkFileOfGeneratedOrdersIsSettledAtStartBeforeThePurge)
 TEST_F(GenerationTest, TheSummaryPageAroundItsBody) {
     const qint64 id = order(QStringLiteral("H"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
     const QString stem = QStringLiteral("H1") + QString::number(id).right(4);
-    QFile old(gen + stem + ".htm");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("ancien");
-    old.close();
     run();
     const QByteArray html = readAll(gen + stem + ".htm");
     ASSERT_EQ(dialogs.messages.size(), 2) << dialogs.texts().join(u'|').toStdString();
@@ -778,7 +949,6 @@ TEST_F(GenerationTest, TheSummaryPageAroundItsBody) {
         "R&#233;capitulatif du fichier d'ordres g&#233;n&#233;r&#233;</TITLE>\r\n<BODY style='font-size:8.0pt'>\r\n<STYLE>";
     EXPECT_TRUE(html.startsWith(head)) << html.left(300).toStdString();
     EXPECT_TRUE(html.endsWith("</DIV>\r\n\r\n</BODY>\r\n</HTML>"));
-    EXPECT_FALSE(html.contains("ancien"));
     EXPECT_TRUE(html.contains(">1 ordre</SPAN>"));
     EXPECT_TRUE(html.contains(">Montants totaux par devise :</SPAN>"));
     EXPECT_TRUE(html.contains(">  <BR>- EUR : " + QByteArray(19, ' ') + "1,00<BR><BR></SPAN>"));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
@@ -144,6 +145,45 @@ TEST_F(FilesTest, RenameRefusesAnExistingTarget) {
     EXPECT_EQ(read(path("c")), "a");
     EXPECT_EQ(errorOf([&] { fs::renameFile(path("a"), path("d")); }, path("a")), fs::errnum::FileNotFound);
     EXPECT_EQ(errorOf([&] { fs::renameFile(path("c"), path("no/d")); }, path("no/d")), fs::errnum::PathNotFound);
+    // A link bears its name, even one leading nowhere: it is never replaced, its target never reached.
+    for (const QString& target : {path("b"), path("nowhere")}) {
+        QFile::remove(path("l"));
+        ASSERT_TRUE(QFile::link(target, path("l")));
+        EXPECT_EQ(errorOf([&] { fs::renameFile(path("c"), path("l")); }, path("l")), fs::errnum::FileAlreadyExists);
+        EXPECT_TRUE(QFileInfo(path("l")).isSymLink());
+        EXPECT_EQ(read(path("c")), "a");
+    }
+    EXPECT_EQ(read(path("b")), "b");
+    // A file is known by what it is, not by its name: another put in its place is not removed.
+    const auto before = fs::identityOf(path("c"));
+    ASSERT_TRUE(before.has_value());
+    write(path("c2"), "x");
+    ASSERT_EQ(::rename(QFile::encodeName(path("c2")).constData(), QFile::encodeName(path("c")).constData()), 0);
+    EXPECT_FALSE(fs::removeIfStill(path("c"), *before));
+    EXPECT_TRUE(fs::removeIfStill(path("c"), *fs::identityOf(path("c"))));
+    EXPECT_FALSE(fs::identityOf(path("c")).has_value());
+}
+
+// The keyed digest is SipHash-2-4: the reference vectors, whatever pieces the bytes come in, and
+// a file read back; another key or one byte changed gives another digest.
+TEST_F(FilesTest, ContentDigestsAreSipHashOfTheBytes) {
+    QByteArray key, message;
+    for (char i = 0; i < 16; ++i) key += i;
+    for (char i = 0; i < 63; ++i) message += i;
+    const auto digest = [&](qsizetype length, qsizetype piece) {
+        fs::ContentDigest d(key);
+        for (qsizetype at = 0; at < length; at += piece) d.add(message.constData() + at, std::min(piece, length - at));
+        return d.result().toHex();
+    };
+    EXPECT_EQ(digest(0, 1), "310e0edd47db6f72");
+    for (const qsizetype piece : {1, 3, 8, 15}) EXPECT_EQ(digest(15, piece), "e545be4961ca29a1") << piece;
+    write(path("f"), message);
+    QFile f(path("f"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fs::ContentDigest::ofFile(f.handle(), key).toHex(), digest(63, 7));
+    EXPECT_NE(fs::ContentDigest::ofFile(f.handle(), fs::ContentDigest::newKey()).toHex(), digest(63, 7));
+    message[40] = 'x';
+    EXPECT_NE(digest(63, 63), fs::ContentDigest::ofFile(f.handle(), key).toHex());
 }
 
 TEST_F(FilesTest, DeleteTellsMissingFilesFoldersAndPathsApart) {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "common/errorof.h"
 #include "common/jettestdata.h"
@@ -296,6 +298,36 @@ TEST_F(ReportTest, ExportFailuresAreErrors) {
     EXPECT_EQ(errorOf([&] { report.exportReport(QStringLiteral("E"), folder.filePath("absent/x.htm"), true, false); }).number,
               files::errnum::PathFileAccess);
     EXPECT_EQ(errorOf([&] { report.exportReport(QStringLiteral("Autre"), existing, true, false); }).number, err::ItemNotFound);
+    // A file that may not replace another is never written through a link, even one leading
+    // nowhere: what it leads to stays as it was.
+    const QString outside = folder.filePath(QStringLiteral("ailleurs.txt"));
+    QFile o(outside);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly) && o.write("a garder") == 8);
+    o.close();
+    for (const QString& target : {outside, folder.filePath(QStringLiteral("nulle-part"))}) {
+        const QString link = folder.filePath(QStringLiteral("lien.htm"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        EXPECT_EQ(errorOf([&] { report.exportReport(QStringLiteral("E"), link, false, false); }).number, files::errnum::FileAlreadyExists);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    // A write the system refuses (a full disk; here a file size limit) says the system's reason
+    // and leaves nothing of itself, in either way of writing.
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    for (const bool overwrite : {false, true}) {
+        const QString path = folder.filePath(overwrite ? QStringLiteral("la.htm") : QStringLiteral("nouveau.htm"));
+        struct rlimit small = before;
+        small.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const VbError e = errorOf([&] { report.exportReport(QStringLiteral("E"), path, overwrite, false); });
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(e.number, files::errnum::PathFileAccess) << overwrite;
+        EXPECT_EQ(e.description, QStringLiteral("Le fichier %1 ne peut pas être écrit : Fichier trop volumineux").arg(path));
+        EXPECT_EQ(QFileInfo(path).exists() ? QFileInfo(path).size() : -1, overwrite ? 0 : -1);
+    }
+    std::signal(SIGXFSZ, previous);
     // Through the dialog: a cancel writes nothing, a chosen file is written.
     dialogs.saveFile = std::nullopt;
     EXPECT_FALSE(report.exportReport(QStringLiteral("E"), QString(), true, true));

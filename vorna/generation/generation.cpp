@@ -99,7 +99,7 @@ QString OrderFileGeneration::currencyKey(const QString& devOrdre, const QString&
 void OrderFileGeneration::run() {
     phases_ = Phases{};
     try {
-        settleWorkFiles(conn_, folder_);
+        settleWorkFiles(conn_);
         clock_.start();
         if (!openRecordsets()) return;
         if (!checkFolder() || !checkPartner()) return;
@@ -119,6 +119,7 @@ void OrderFileGeneration::run() {
         beginWork();
     } catch (const VbError& e) {
         // The work file could not be created: nothing was written, the transaction goes.
+        record_.remove();
         if (inTransaction_) {
             try {
                 conn_->rollbackTrans();
@@ -201,13 +202,32 @@ void OrderFileGeneration::buildNames() {
     names_ = GenerationNames::of(folder_, fileStem(ref, count_, first));
 }
 
+// Every file of the run is made new: a name that anything bears already (a file of an earlier
+// run, another installation's, a link planted in a shared folder) stops the run before anything
+// is written. A descriptor an earlier run of these orders left, as this run would write it, is
+// kept as it is.
 bool OrderFileGeneration::namesAreFree() {
-    for (const QString& name : {names_.work, names_.final})
-        if (files::fileExists(name)) {
+    QStringList names{names_.work, names_.final, names_.summaryPage};
+    for (const auto& [path, bytes] : descriptors())
+        if (!files::sameRegularFile(path, bytes)) names << path;
+    for (const QString& name : std::as_const(names))
+        if (files::identityOf(name)) {
             msgBox(QStringLiteral("Le fichier ") + name + QStringLiteral(" existe déjà"), MsgButtons::OK, MsgIcon::Critical, kImpossible);
             return false;
         }
     return true;
+}
+
+QList<QPair<QString, QByteArray>> OrderFileGeneration::descriptors() {
+    settings_->moveFirst();
+    if (settings_->eof() || settings_->value(QStringLiteral("modeTransfert")).toText() != QLatin1String("CFT")) return {};
+    const QString part = settings_->value(QStringLiteral("partCft")).toText();
+    const auto text = [&](const QString& parm) {
+        return ansi::encode(QStringLiteral("[CFT]") + kCrLf + QStringLiteral("part=") + part + kCrLf + QStringLiteral("idf=kesto") + kCrLf +
+                            QStringLiteral("parm='") + parm + u'\'' + kCrLf);
+    };
+    return {{names_.transferDescriptor, text(names_.stem + QStringLiteral(".e93"))},
+            {names_.summaryDescriptor, text(QStringLiteral("bord") + names_.stem + QStringLiteral(".htm"))}};
 }
 
 bool OrderFileGeneration::askToGenerate() {
@@ -218,38 +238,53 @@ bool OrderFileGeneration::askToGenerate() {
 
 void OrderFileGeneration::beginWork() {
     clock_.restart();
+    // The run's record comes first: a later run settles only a work file its record names.
+    record_.create(conn_->path(), names_);
     conn_->beginTrans();
     inTransaction_ = true;
     work_.setFileName(names_.work);
-    // NewOnly: a file that appeared since the check is never overwritten.
-    if (!work_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // NewOnly: a name taken since the check (a file, a link) is never written through.
+    errno = 0;
+    if (!work_.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {  // its lock reads it back
+        const int error = errno;
         // Another run of the same orders (another user of this data folder) took the name since.
-        if (files::fileExists(names_.work))
+        if (error == EEXIST)
             throw VbError(files::errnum::FileAlreadyExists, kSource, QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" existe déjà"));
         throw VbError(files::errnum::PathFileAccess, kSource,
-                      QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" ne peut pas être créé : ") + work_.errorString());
+                      QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" ne peut pas être créé : ") + files::writeFailureText(work_, error));
+    }
+    const auto giveUp = [this](const VbError& e) {
+        workLock_.release();
+        const std::optional<files::Identity> made = files::identityOfOpen(work_.handle());
+        work_.close();
+        if (made) files::removeIfStill(names_.work, *made);
+        throw e;
+    };
+    try {
+        record_.setWork(*files::identityOfOpen(work_.handle()));
+    } catch (const VbError& e) {
+        giveUp(e);
     }
     // The file is this run's until it ends: no settling of left-over files, here or on another
     // workstation sharing the folder, touches it meanwhile. Only a settling looking at the new
     // empty file can hold it, for a moment.
-    if (!workLock_.lockOpenFile(work_.handle(), 5000)) {
-        work_.remove();
-        throw VbError(files::errnum::PathFileAccess, kSource,
-                      QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" ne peut pas être réservé à cette génération."));
-    }
+    if (!workLock_.lockOpenFile(work_.handle(), 5000))
+        giveUp(VbError(files::errnum::PathFileAccess, kSource,
+                       QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" ne peut pas être réservé à cette génération.")));
     // Another run of the same name (another installation sharing the folder) may have ended
     // since the check, while the question was asked: its final file is never renamed over,
     // nor deleted by this run's cancellation. Once the work name is held, no run takes the
     // final name any more.
-    if (files::fileExists(names_.final)) {
-        workLock_.release();
-        work_.remove();
-        throw VbError(files::errnum::FileAlreadyExists, kSource, QStringLiteral("Le fichier ") + names_.final + QStringLiteral(" existe déjà"));
-    }
+    if (files::identityOf(names_.final))
+        giveUp(VbError(files::errnum::FileAlreadyExists, kSource, QStringLiteral("Le fichier ") + names_.final + QStringLiteral(" existe déjà")));
 }
 
 void OrderFileGeneration::writeOrders() {
     OrderFileWriter writer(work_, kFileChunkBytes);
+    // The digest of the bytes as they are written: what the confirmation compares the file with.
+    digestKey_ = files::ContentDigest::newKey();
+    files::ContentDigest digest(digestKey_);
+    writer.setDigest(&digest);
     const OrderReader reader(*pending_);
     const StoredColumns columns{pending_->fieldIndex(QStringLiteral("dateGener")), pending_->fieldIndex(QStringLiteral("genere")),
                                 pending_->fieldIndex(QStringLiteral("cMontant")), pending_->fieldIndex(QStringLiteral("cDevises"))};
@@ -267,6 +302,7 @@ void OrderFileGeneration::writeOrders() {
         totals_.add(currencyKey(order.devOrdre, order.devPaiement), order.montant, order.nbDeci);
     }
     writer.writeTrailer();
+    writtenDigest_ = digest.result();
     flushWorkFile();
     phases_.write = clock_.restart();
     size_t i = 0;
@@ -305,25 +341,29 @@ void OrderFileGeneration::flushWorkFile() {
     if (!ok)
         throw VbError(files::errnum::PathFileAccess, kSource,
                       QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" n'a pas pu être écrit sur le disque : ") + error);
+    // What lets a later run know the file for this run's, should this one stop short.
+    record_.setWritten(writtenSize_, digestKey_, writtenDigest_);
 }
 
+// The descriptors are made new, as the other files of the run; one an earlier run of these
+// orders left, as this run would write it, stays as it is.
 void OrderFileGeneration::writeDescriptors() {
-    settings_->moveFirst();
-    const QString mode = settings_->eof() ? QString() : settings_->value(QStringLiteral("modeTransfert")).toText();
-    if (mode != QLatin1String("CFT")) return;
-    writeDescriptor(names_.transferDescriptor, names_.stem + QStringLiteral(".e93"));
-    writeDescriptor(names_.summaryDescriptor, QStringLiteral("bord") + names_.stem + QStringLiteral(".htm"));
-}
-
-void OrderFileGeneration::writeDescriptor(const QString& path, const QString& parm) {
-    const QString part = settings_->value(QStringLiteral("partCft")).toText();
-    const QString text = QStringLiteral("[CFT]") + kCrLf + QStringLiteral("part=") + part + kCrLf + QStringLiteral("idf=kesto") + kCrLf +
-                         QStringLiteral("parm='") + parm + u'\'' + kCrLf;
-    const QByteArray bytes = ansi::encode(text);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw VbError(files::errnum::PathFileAccess, kSource,
-                      QStringLiteral("Le fichier ") + path + QStringLiteral(" ne peut pas être écrit : ") + f.errorString());
+    for (const auto& [path, bytes] : descriptors()) {
+        if (files::sameRegularFile(path, bytes)) continue;
+        QFile f(path);
+        errno = 0;
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const int error = errno;
+            if (error == EEXIST)
+                throw VbError(files::errnum::FileAlreadyExists, kSource, QStringLiteral("Le fichier ") + path + QStringLiteral(" existe déjà"));
+            throw VbError(files::errnum::PathFileAccess, kSource,
+                          QStringLiteral("Le fichier ") + path + QStringLiteral(" ne peut pas être créé : ") + files::writeFailureText(f, error));
+        }
+        errno = 0;
+        if (f.write(bytes) != bytes.size() || !f.flush())
+            throw VbError(files::errnum::PathFileAccess, kSource,
+                          QStringLiteral("Le fichier ") + path + QStringLiteral(" ne peut pas être écrit : ") + files::writeFailureText(f, errno));
+    }
 }
 
 void OrderFileGeneration::produceSummary() {
@@ -336,7 +376,11 @@ void OrderFileGeneration::produceSummary() {
     report.setFileName(names_.work);
     report.setTotals(totals_.entries());
     report.addGenerFormat();
-    report.exportReport(rptRecapGener::ExportKey, names_.summaryPage, true, false);
+    // Made new: a name taken since the check is never written through.
+    if (report.exportReport(rptRecapGener::ExportKey, names_.summaryPage, false, false)) {
+        summaryMade_ = files::identityOf(names_.summaryPage);
+        if (summaryMade_) record_.setSummary(*summaryMade_);
+    }
     phases_.summary = clock_.restart();
     if (showSummary) showSummary(report);
     clock_.restart();
@@ -353,8 +397,9 @@ bool OrderFileGeneration::askToConfirm() {
 }
 
 void OrderFileGeneration::confirm() {
-    // No order is marked generated unless its payment file is there, whole, under its name.
-    if (!workLock_.isStillAt(names_.work) || workLock_.size() != writtenSize_)
+    // No order is marked generated unless its payment file is there, whole, under its name, with
+    // the very bytes written.
+    if (!workLock_.isStillAt(names_.work) || workLock_.size() != writtenSize_ || workLock_.digest(digestKey_) != writtenDigest_)
         throw VbError(files::errnum::PathFileAccess, kSource,
                       QStringLiteral("Le fichier ") + names_.work +
                           QStringLiteral(" a été supprimé ou modifié depuis son écriture : les ordres ne sont pas marqués générés."));
@@ -362,10 +407,12 @@ void OrderFileGeneration::confirm() {
     inTransaction_ = false;
     closeRecordsets();
     // The orders are generated now: a file that cannot take its final name is said at once,
-    // and the next run settles it.
+    // and the next run settles it through the run's record.
     try {
         files::renameFile(names_.work, names_.final);
+        record_.remove();
     } catch (const VbError& e) {
+        record_.keep();
         msgBox(QStringLiteral("Les ordres sont générés, mais le fichier ") + names_.work + QStringLiteral(" n'a pas pu être renommé en ") +
                    names_.final + QStringLiteral(" : ") + e.description + kCrLf + kCrLf +
                    QStringLiteral("Il garde le nom ") + names_.work +
@@ -386,23 +433,43 @@ void OrderFileGeneration::cancel() {
         inTransaction_ = false;
     }
     closeRecordsets();
-    undoFiles();
+    const WorkFileFate fate = undoFiles();
     workLock_.release();
-    msgBox(QStringLiteral("L'opération a été annulée et le fichier ") + names_.work + QStringLiteral(" a été supprimé.") + kCrLf + kCrLf +
-               QStringLiteral("La génération devra être réalisée à nouveau pour ces ordres."),
-           MsgButtons::OK, MsgIcon::Information, QStringLiteral("Annulation de la génération"));
+    // A work file of this run that could not go stays named by the record: the next run
+    // deletes it, its orders being pending.
+    if (fate == WorkFileFate::Kept) record_.keep();
+    else record_.remove();
+    const QString again = kCrLf + kCrLf + QStringLiteral("La génération devra être réalisée à nouveau pour ces ordres.");
+    QString text;
+    switch (fate) {
+    case WorkFileFate::Deleted:
+        text = QStringLiteral("L'opération a été annulée et le fichier ") + names_.work + QStringLiteral(" a été supprimé.");
+        break;
+    case WorkFileFate::Replaced:
+        text = QStringLiteral("L'opération a été annulée. Le fichier ") + names_.work +
+               QStringLiteral(" a été remplacé par un autre programme depuis son écriture : il n'a pas été supprimé.");
+        break;
+    case WorkFileFate::Kept:
+        text = QStringLiteral("L'opération a été annulée, mais le fichier ") + names_.work +
+               QStringLiteral(" n'a pas pu être supprimé : la prochaine génération le supprimera.");
+        break;
+    }
+    msgBox(text + again, MsgButtons::OK, MsgIcon::Information, QStringLiteral("Annulation de la génération"));
 }
 
-// The run's files go, the CFT descriptors stay (the next run for these orders rewrites them).
-void OrderFileGeneration::undoFiles() {
-    for (const QString& name : {names_.work, names_.final, names_.summaryPage}) {
-        // A file put in the place of this run's work file is not this run's to delete.
-        if (name == names_.work && workLock_.isLocked() && !workLock_.isStillAt(name)) continue;
-        try {
-            if (files::fileExists(name)) files::deleteFile(name);
-        } catch (const VbError& e) {
-            msgBox(e.description, MsgButtons::OK, MsgIcon::Critical, FailureTitle);
-        }
+// The files this run made go, the CFT descriptors stay (the next run for these orders keeps
+// them). A file put in the place of one of the run's is not the run's to delete, nor is a final
+// file, which the run has not made before its confirmation.
+OrderFileGeneration::WorkFileFate OrderFileGeneration::undoFiles() {
+    if (summaryMade_) files::removeIfStill(names_.summaryPage, *summaryMade_);
+    if (!files::identityOf(names_.work)) return WorkFileFate::Deleted;
+    if (!workLock_.isLocked() || !workLock_.isStillAt(names_.work)) return WorkFileFate::Replaced;
+    try {
+        files::deleteFile(names_.work);
+        return WorkFileFate::Deleted;
+    } catch (const VbError& e) {
+        msgBox(e.description, MsgButtons::OK, MsgIcon::Critical, FailureTitle);
+        return WorkFileFate::Kept;
     }
 }
 

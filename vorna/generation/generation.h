@@ -8,9 +8,12 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/db/connection.h"
+#include "generation/workfiles.h"
 #include "platform/files/filelock.h"
+#include "platform/files/files.h"
 #include "platform/value.h"
 
 namespace vorna {
@@ -94,6 +97,8 @@ private:
     bool checkPartner();
     void buildNames();
     bool namesAreFree();
+    // The CFT descriptors of the run, name and bytes (none outside CFT mode).
+    QList<QPair<QString, QByteArray>> descriptors();
     bool askToGenerate();
     void beginWork();
     void writeOrders();
@@ -104,12 +109,13 @@ private:
     void storeOrder(const WrittenOrder& written, const StoredColumns& columns);
     void flushWorkFile();
     void writeDescriptors();
-    void writeDescriptor(const QString& path, const QString& parm);
     void produceSummary();
     bool askToConfirm();
     void confirm();
     void cancel();
-    void undoFiles();
+    // What became of the work file when the run was undone.
+    enum class WorkFileFate { Deleted, Replaced, Kept };
+    WorkFileFate undoFiles();
     void closeRecordsets();
 
     ConnectionPtr conn_;
@@ -121,6 +127,10 @@ private:
     QFile work_;
     files::FileLock workLock_;  // held on the work file from its creation to the run's end
     qint64 writtenSize_ = -1;
+    QByteArray digestKey_;
+    QByteArray writtenDigest_;
+    std::optional<files::Identity> summaryMade_;  // the summary page this run made
+    GenerationRecord record_;
     bool inTransaction_ = false;
     CurrencyTotals totals_;
     Phases phases_;

@@ -394,6 +394,7 @@ void OrderFileWriter::putText(QStringView x, bool colonToSpace) {
 // The bytes built since the last write go to the device in one write.
 void OrderFileWriter::flush() {
     if (size_ == 0) return;
+    if (digest_) digest_->add(bytes_.get(), size_);
     errno = 0;
     const qint64 n = out_.write(bytes_.get(), size_);
     const qint64 expected = size_;

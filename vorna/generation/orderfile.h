@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "generation/orderrecord.h"
+#include "platform/files/files.h"
 #include "platform/value.h"
 
 class QIODevice;
@@ -50,6 +51,9 @@ struct WrittenOrder {
 class OrderFileWriter {
 public:
     explicit OrderFileWriter(QIODevice& out, qsizetype chunkBytes = 0);
+
+    // Every byte that goes to the device is added to `digest` too (not owned).
+    void setDigest(files::ContentDigest* digest) { digest_ = digest; }
 
     // UNB, with the ordering institution's name of the first order as sender.
     void writeHeader(const OrderRecord& first);
@@ -117,6 +121,7 @@ private:
     void writeUnt();
 
     QIODevice& out_;
+    files::ContentDigest* digest_ = nullptr;
     const qsizetype chunkBytes_;
     const QChar decimalSeparator_;  // the regional one, for the summary's amounts
     std::unique_ptr<char[]> bytes_;  // built since the last write to the device: size_ of them

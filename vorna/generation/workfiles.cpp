@@ -12,6 +12,10 @@
 #include "platform/files/files.h"
 #include "platform/vberror.h"
 
+#include <QRandomGenerator>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vorna {
 
 namespace {
@@ -45,62 +49,105 @@ bool take(QHash<QString, int>& counts, const QString& key) {
     return true;
 }
 
-enum class Owner { None, Generated, Pending };
-
-// Whose orders the file holds: this database's generated orders (each with the stamp of its
-// message), this database's pending orders, or neither.
-Owner ownerOf(const WorkFileContent& content, const ConnectionPtr& conn) {
-    if (content.messages.isEmpty()) return Owner::None;
-    // A pending order is known by its reference and its amount as the file writes it, or by its
-    // reference alone for a message cut before its amount.
-    QHash<QString, int> pending, pendingRefs, generated;
+// Whether the run that wrote the file committed: every message of the whole file stands for a
+// generated order of this database with the stamp of its message. A run commits all its orders
+// or none.
+bool ordersGenerated(const WorkFileContent& content, const ConnectionPtr& conn) {
+    if (content.messages.isEmpty() || !content.complete) return false;
+    QHash<QString, int> generated;
     Recordset rs;
-    rs.open(QStringLiteral("select refInterne, genere, dateGener, montant, nbDeci from Ordres"), conn, CursorType::ForwardOnly,
+    rs.open(QStringLiteral("select refInterne, dateGener from Ordres where genere <> 0"), conn, CursorType::ForwardOnly,
             LockType::ReadOnly);
-    for (; !rs.eof(); rs.moveNext()) {
-        const QString ref = fileRef(rs.value(0).toText());
-        if (!rs.value(1).toBool()) {
-            ++pendingRefs[ref];
-            if (rs.value(3).isNumeric()) ++pending[ref + u'\n' + moaAmountText(rs.value(3).toDecimal(), int(rs.value(4).toInt()))];
-        } else if (!rs.value(2).isNull())
-            ++generated[ref + u'\n' + storedDateTime(rs.value(2).toDateTime())];
-    }
+    for (; !rs.eof(); rs.moveNext())
+        if (!rs.value(1).isNull()) ++generated[fileRef(rs.value(0).toText()) + u'\n' + storedDateTime(rs.value(1).toDateTime())];
     rs.close();
-    bool allGenerated = content.complete, allPending = true;
-    for (const WorkFileContent::Message& m : content.messages) {
-        allGenerated = allGenerated && m.stamp.isValid() && take(generated, m.refInterne + u'\n' + storedDateTime(m.stamp));
-        allPending = allPending && (m.amount.isNull() ? take(pendingRefs, m.refInterne) : take(pending, m.refInterne + u'\n' + m.amount));
-    }
-    // A file of generated orders is kept whatever else it might match.
-    if (allGenerated) return Owner::Generated;
-    return allPending ? Owner::Pending : Owner::None;
+    for (const WorkFileContent::Message& m : content.messages)
+        if (!m.stamp.isValid() || !take(generated, m.refInterne + u'\n' + storedDateTime(m.stamp))) return false;
+    return true;
 }
 
-void settle(const GenerationNames& names, Owner owner) {
-    const QString& workFile = names.work;
-    const QString& finalFile = names.final;
-    QString text;
-    if (owner == Owner::Generated) {
-        try {
-            files::renameFile(workFile, finalFile);
-            text = QStringLiteral("Le fichier ") + workFile + QStringLiteral(" laissé par une génération interrompue contient des ordres générés : il a été renommé en ") +
-                   finalFile + u'.';
-        } catch (const VbError& e) {
-            text = QStringLiteral("Le fichier ") + workFile + QStringLiteral(" laissé par une génération interrompue contient des ordres générés, mais il n'a pas pu être renommé en ") +
-                   finalFile + QStringLiteral(" : ") + e.description;
+const QString kInterrupted = QStringLiteral(" laissé par une génération interrompue");
+
+QByteArray digestOf(const QByteArray& bytes, const QByteArray& key) {
+    files::ContentDigest d(key);
+    d.add(bytes.constData(), bytes.size());
+    return d.result();
+}
+
+// Settles one work file that its record proves to be that run's: false when the record must
+// stay (a rename refused: the next run tries again).
+bool settle(const QMap<QString, QString>& record, const files::Identity& work, const ConnectionPtr& conn) {
+    const QString workFile = record.value(QStringLiteral("work"));
+    const QString finalFile = record.value(QStringLiteral("final"));
+    const auto removeSummary = [&] {
+        if (record.contains(QStringLiteral("summaryInode")))
+            files::removeIfStill(record.value(QStringLiteral("summary")),
+                                 files::Identity{record.value(QStringLiteral("summaryDevice")).toULongLong(),
+                                                 record.value(QStringLiteral("summaryInode")).toULongLong()});
+    };
+    const auto say = [](const QString& text) {
+        msgBox(text, MsgButtons::OK, MsgIcon::Information, OrderFileGeneration::QuestionTitle);
+    };
+    const QString deletedText = QStringLiteral("Le fichier ") + workFile + kInterrupted +
+                                QStringLiteral(" a été supprimé : ses ordres n'ont pas été générés et restent en attente.");
+    if (!record.contains(QStringLiteral("digest"))) {
+        // The run ended while it wrote the file, before it could commit anything.
+        if (files::removeIfStill(workFile, work)) {
+            removeSummary();
+            say(deletedText);
         }
+        return true;
+    }
+    // The bytes are read from the file the record names, never through a link.
+    QByteArray bytes;
+    bool same = false;
+    const int fd = ::open(QFile::encodeName(workFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;
+    QFile f;
+    if (files::identityOfOpen(fd) == work && f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        bytes = f.readAll();
+        same = bytes.size() == record.value(QStringLiteral("size")).toLongLong() &&
+               digestOf(bytes, QByteArray::fromHex(record.value(QStringLiteral("key")).toLatin1())).toHex() ==
+                   record.value(QStringLiteral("digest")).toLatin1();
     } else {
+        ::close(fd);
+    }
+    if (!same) {
+        say(QStringLiteral("Le fichier ") + workFile + kInterrupted +
+            QStringLiteral(" a été modifié ou remplacé depuis son écriture : il est laissé tel quel, ni renommé ni supprimé."));
+        return true;
+    }
+    if (!ordersGenerated(readWorkFile(bytes), conn)) {
         try {
             files::deleteFile(workFile);
-            if (files::fileExists(names.summaryPage)) files::deleteFile(names.summaryPage);
-            text = QStringLiteral("Le fichier ") + workFile +
-                   QStringLiteral(" laissé par une génération interrompue a été supprimé : ses ordres n'ont pas été générés et restent en attente.");
+            removeSummary();
+            say(deletedText);
         } catch (const VbError& e) {
-            text = QStringLiteral("Le fichier ") + workFile + QStringLiteral(" laissé par une génération interrompue n'a pas pu être supprimé : ") +
-                   e.description;
+            say(QStringLiteral("Le fichier ") + workFile + kInterrupted + QStringLiteral(" n'a pas pu être supprimé : ") + e.description);
+            return false;
         }
+        return true;
     }
-    msgBox(text, MsgButtons::OK, MsgIcon::Information, OrderFileGeneration::QuestionTitle);
+    try {
+        files::renameFile(workFile, finalFile);
+        say(QStringLiteral("Le fichier ") + workFile + kInterrupted + QStringLiteral(" contient des ordres générés : il a été renommé en ") + finalFile + u'.');
+        return true;
+    } catch (const VbError& e) {
+        say(QStringLiteral("Le fichier ") + workFile + kInterrupted +
+            QStringLiteral(" contient des ordres générés, mais il n'a pas pu être renommé en ") + finalFile + QStringLiteral(" : ") +
+            e.description);
+        return false;
+    }
+}
+
+// A record as its run wrote it: "key=value" lines, values percent-encoded.
+QMap<QString, QString> parseRecord(const QByteArray& bytes) {
+    QMap<QString, QString> out;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) out.insert(QString::fromLatin1(line.left(eq)), QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(eq + 1))));
+    }
+    return out;
 }
 
 }  // namespace
@@ -140,23 +187,99 @@ WorkFileContent readWorkFile(const QByteArray& bytes) {
     return out;
 }
 
-// Files are looked at one by one under a lock of their own, so that no live run's file is read
-// half written, and no other settling touches the same file meanwhile.
-void settleWorkFiles(const ConnectionPtr& conn, const QString& folder) {
-    if (folder.isEmpty() || !files::folderExists(QFileInfo(folder + u'x').absolutePath())) return;
-    const QString dir = QFileInfo(folder + u'x').absolutePath() + u'/';
-    const QString prefix = QFileInfo(folder + u'x').fileName().chopped(1);  // a folder text without its final "/"
-    for (const files::Entry& e : files::listFolder(dir)) {
-        if (e.isFolder || !e.name.endsWith(GenerationNames::WorkExtension) || !e.name.startsWith(prefix)) continue;
-        const GenerationNames names = GenerationNames::of(dir, e.name.chopped(GenerationNames::WorkExtension.size()));
-        const QString& path = names.work;
+GenerationRecord::~GenerationRecord() { keep(); }
+
+QString GenerationRecord::prefixFor(const QString& workingDatabase) {
+    const QFileInfo db(workingDatabase);
+    return db.absolutePath() + u'/' + db.completeBaseName() + QStringLiteral(".generation-");
+}
+
+void GenerationRecord::create(const QString& workingDatabase, const GenerationNames& names) {
+    keep();
+    fields_.clear();
+    fields_.insert(QStringLiteral("work"), names.work);
+    fields_.insert(QStringLiteral("final"), names.final);
+    fields_.insert(QStringLiteral("summary"), names.summaryPage);
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        path_ = prefixFor(workingDatabase) + QString::number(QRandomGenerator::system()->generate64(), 16);
+        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ < 0 && (errno != EEXIST || attempt == 9))
+            throw VbError(files::errnum::PathFileAccess, QStringLiteral("Génération des ordres"),
+                          QStringLiteral("Le fichier ") + path_ + QStringLiteral(" ne peut pas être créé : ") + files::systemErrorText(errno));
+    }
+    lock_.lockOpenFile(fd_, 5000);
+    save();
+}
+
+void GenerationRecord::setWork(const files::Identity& id) {
+    fields_.insert(QStringLiteral("device"), QString::number(id.device));
+    fields_.insert(QStringLiteral("inode"), QString::number(id.inode));
+    save();
+}
+
+void GenerationRecord::setWritten(qint64 size, const QByteArray& key, const QByteArray& digest) {
+    fields_.insert(QStringLiteral("size"), QString::number(size));
+    fields_.insert(QStringLiteral("key"), QString::fromLatin1(key.toHex()));
+    fields_.insert(QStringLiteral("digest"), QString::fromLatin1(digest.toHex()));
+    save();
+}
+
+void GenerationRecord::setSummary(const files::Identity& id) {
+    fields_.insert(QStringLiteral("summaryDevice"), QString::number(id.device));
+    fields_.insert(QStringLiteral("summaryInode"), QString::number(id.inode));
+    save();
+}
+
+void GenerationRecord::remove() {
+    if (fd_ < 0) return;
+    if (const auto id = files::identityOfOpen(fd_)) files::removeIfStill(path_, *id);
+    keep();
+}
+
+void GenerationRecord::keep() {
+    lock_.release();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+// Rewritten whole in place, and on the disk before the run goes on: the lock stays on the file.
+void GenerationRecord::save() {
+    QByteArray bytes;
+    for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) bytes += it.key().toLatin1() + '=' + it.value().toUtf8().toPercentEncoding() + '\n';
+    const bool ok = ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fsync(fd_) == 0;
+    if (!ok)
+        throw VbError(files::errnum::PathFileAccess, QStringLiteral("Génération des ordres"),
+                      QStringLiteral("Le fichier ") + path_ + QStringLiteral(" ne peut pas être écrit : ") + files::systemErrorText(errno));
+}
+
+// The records are looked at one by one under their own lock: a live run holds its record's.
+void settleWorkFiles(const ConnectionPtr& conn) {
+    if (!conn || conn->path().isEmpty()) return;
+    const QString prefix = GenerationRecord::prefixFor(conn->path());
+    const QFileInfo start(prefix);
+    QList<files::Entry> entries;
+    try {
+        entries = files::listFolder(start.absolutePath());
+    } catch (const VbError&) {
+        return;
+    }
+    for (const files::Entry& e : entries) {
+        if (!e.name.startsWith(start.fileName())) continue;
+        const QString path = start.absolutePath() + u'/' + e.name;
+        if (!files::regularFile(path)) continue;
         files::FileLock lock;
-        if (!lock.tryLock(path)) continue;  // a run is writing it, or it cannot be read
+        if (!lock.tryLock(path)) continue;  // its run goes on, or the folder gives no locks
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const Owner owner = ownerOf(readWorkFile(f.readAll()), conn);
+        const QMap<QString, QString> record = f.open(QIODevice::ReadOnly) ? parseRecord(f.readAll()) : QMap<QString, QString>();
         f.close();
-        if (owner != Owner::None) settle(names, owner);
+        const QString work = record.value(QStringLiteral("work"));
+        const std::optional<files::Identity> now = files::identityOf(work);
+        const files::Identity recorded{record.value(QStringLiteral("device")).toULongLong(), record.value(QStringLiteral("inode")).toULongLong()};
+        // A record that names no file, or a file that is not the one its run made, leaves the
+        // file as it is.
+        bool done = true;
+        if (!work.isEmpty() && now && record.contains(QStringLiteral("inode")) && *now == recorded) done = settle(record, recorded, conn);
+        if (const std::optional<files::Identity> self = files::identityOf(path); done && self) files::removeIfStill(path, *self);
     }
 }
 

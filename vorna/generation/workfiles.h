@@ -3,9 +3,12 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include "platform/db/connection.h"
+#include "platform/files/filelock.h"
+#include "platform/files/files.h"
 
 namespace vorna {
 
@@ -22,13 +25,52 @@ struct WorkFileContent {
 };
 WorkFileContent readWorkFile(const QByteArray& bytes);
 
-// Settles the work files (".e9_") that runs which did not end left in the generation folder
-// `folder` (the settings' text): a file whose orders are all generated in this working database
-// takes its final name, a file whose orders are all pending here (each with its amount, so
-// that another installation's orders under the same references are not taken for ours) goes
-// with its summary page. A file that a live run holds, or that names orders this database does
-// not hold (another installation's, sharing the folder), is left as it is, without a word.
-// Each settled file is said in a message box.
-void settleWorkFiles(const ConnectionPtr& conn, const QString& folder);
+struct GenerationNames;
+
+// What a run of this data folder keeps beside the working database while it is not over: the
+// names of its files, then which file its work file is (device and inode), its size and digest
+// once it is whole on disk, and which file its summary page is. The record is locked while its
+// run lives, and goes when the run ends; a record left behind (the program killed, or a rename
+// refused after the commit) lets a later run settle that work file, and that file only.
+class GenerationRecord {
+public:
+    GenerationRecord() = default;
+    ~GenerationRecord();
+    GenerationRecord(const GenerationRecord&) = delete;
+    GenerationRecord& operator=(const GenerationRecord&) = delete;
+
+    // Writes a new record beside `workingDatabase` (before the work file is made), locked until
+    // it is removed or the object goes. Throws VbError when it cannot be written.
+    void create(const QString& workingDatabase, const GenerationNames& names);
+    void setWork(const files::Identity& id);
+    void setWritten(qint64 size, const QByteArray& key, const QByteArray& digest);
+    void setSummary(const files::Identity& id);
+    // The run is over: the record goes (its lock with it).
+    void remove();
+    // The record stays for a later run to settle; its lock goes.
+    void keep();
+    bool isOpen() const { return fd_ >= 0; }
+
+    // The name of every record of a data folder starts so, after the working database's name
+    // without its extension: "VornaW.generation-".
+    static QString prefixFor(const QString& workingDatabase);
+
+private:
+    void save();
+
+    int fd_ = -1;
+    QString path_;
+    QMap<QString, QString> fields_;
+    files::FileLock lock_;
+};
+
+// Settles the work files (".e9_") that runs of this data folder left behind, as their records
+// say (records of live runs are locked and left alone): a work file that is still the file the
+// record names, whole and unchanged since it was written, takes its final name when its orders
+// are generated in this working database, and goes with its summary page when they are not (its
+// run never committed). A work file that is not provably the record's (another file in its
+// place, a file changed since, or one the run had not finished recording) is never renamed nor
+// deleted; a record naming nothing left goes. Each settled file is said in a message box.
+void settleWorkFiles(const ConnectionPtr& conn);
 
 }  // namespace vorna

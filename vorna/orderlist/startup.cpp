@@ -178,13 +178,10 @@ void Startup::openAndPurge() {
     if (hooks_.loadSettings) hooks_.loadSettings(state_.dfwConn);
     // A payment file whose orders were marked generated but that kept its work name (the program
     // stopped, or the rename was refused) takes its final name before the purge takes those
-    // orders away; the next generation could no longer tell it from another installation's.
-    // A folder that cannot be read is said by the clean-up below.
-    if (hooks_.generationFolder) {
-        try {
-            settleWorkFiles(state_.dfwConn, trimBlanks(hooks_.generationFolder()));
-        } catch (const VbError&) {
-        }
+    // orders away: once they are gone, nothing tells that its run committed.
+    try {
+        settleWorkFiles(state_.dfwConn);
+    } catch (const VbError&) {
     }
     state_.dfwConn->beginTrans();
     try {

@@ -1,5 +1,7 @@
 #include "platform/files/filelock.h"
 
+#include "platform/files/files.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -73,5 +75,7 @@ qint64 FileLock::size() const {
     if (fd_ < 0 || ::fstat(fd_, &held) != 0) return -1;
     return held.st_size;
 }
+
+QByteArray FileLock::digest(const QByteArray& key) const { return fd_ < 0 ? QByteArray() : ContentDigest::ofFile(fd_, key); }
 
 }  // namespace vorna::files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace vorna::files {
@@ -30,6 +31,9 @@ public:
     bool isStillAt(const QString& path) const;
     // The locked file's size; -1 when nothing is locked.
     qint64 size() const;
+    // The digest of the locked file's content under `key` (ContentDigest::ofFile); empty when
+    // nothing is locked or it cannot be read.
+    QByteArray digest(const QByteArray& key) const;
 
     // The system call that takes a lock, flock's; tests put one in its place to play a file
     // system without locks. nullptr: flock again.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -192,9 +193,28 @@ void renameFile(const QString& from, const QString& to) {
     if (!fileExists(from) && !folderExists(from)) raise(failureOf(from, false), from);
     if (to.isEmpty() || !parentIsFolder(to)) raise(errnum::PathNotFound, to);
     if (folderExists(to)) raise(errnum::PathFileAccess, to, EISDIR);
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) raise(errnum::FileAlreadyExists, to);
-    errno = 0;
-    if (!QFile::rename(from, to)) raise(errnum::PermissionDenied, from, errno);
+    if (identityOf(to)) raise(errnum::FileAlreadyExists, to);
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    // In one step that never replaces the target, whatever took its name since the test.
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without that rename: a second name, which is never given over another,
+        // then the first goes.
+        if (::link(f.constData(), t.constData()) == 0) {
+            ::unlink(f.constData());
+            return;
+        }
+        error = errno;
+        if (error != EEXIST) {
+            // No second names either (a share, a folder): the plain rename, after the test above.
+            if (identityOf(to)) raise(errnum::FileAlreadyExists, to);
+            if (::rename(f.constData(), t.constData()) == 0) return;
+            error = errno;
+        }
+    }
+    if (error == EEXIST) raise(errnum::FileAlreadyExists, to);
+    raise(errnum::PermissionDenied, from, error);
 }
 
 void replaceFile(const QString& from, const QString& to) {
@@ -272,6 +292,112 @@ std::optional<RegularFile> regularFile(const QString& path) {
     f.attributes.hidden = QFileInfo(path).fileName().startsWith(u'.');
     f.lastModified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     return f;
+}
+
+std::optional<Identity> identityOf(const QString& path) {
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return Identity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+std::optional<Identity> identityOfOpen(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return Identity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool removeIfStill(const QString& path, const Identity& id) {
+    return identityOf(path) == id && ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+bool sameRegularFile(const QString& path, const QByteArray& bytes) {
+    const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    QFile f;
+    struct stat st;
+    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
+                      f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && f.readAll() == bytes;
+    ::close(fd);
+    return same;
+}
+
+namespace {
+quint64 rotl(quint64 x, int b) { return (x << b) | (x >> (64 - b)); }
+quint64 littleEndian64(const unsigned char* p) {
+    quint64 v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+}  // namespace
+
+ContentDigest::ContentDigest(const QByteArray& key) {
+    unsigned char k[16] = {};
+    std::memcpy(k, key.constData(), size_t(std::min<qsizetype>(key.size(), 16)));
+    const quint64 k0 = littleEndian64(k), k1 = littleEndian64(k + 8);
+    v0_ = 0x736f6d6570736575ULL ^ k0;
+    v1_ = 0x646f72616e646f6dULL ^ k1;
+    v2_ = 0x6c7967656e657261ULL ^ k0;
+    v3_ = 0x7465646279746573ULL ^ k1;
+}
+
+QByteArray ContentDigest::newKey() {
+    QByteArray key(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), 4);
+    return key;
+}
+
+void ContentDigest::rounds(int count) {
+    for (int r = 0; r < count; ++r) {
+        v0_ += v1_, v1_ = rotl(v1_, 13), v1_ ^= v0_, v0_ = rotl(v0_, 32);
+        v2_ += v3_, v3_ = rotl(v3_, 16), v3_ ^= v2_;
+        v0_ += v3_, v3_ = rotl(v3_, 21), v3_ ^= v0_;
+        v2_ += v1_, v1_ = rotl(v1_, 17), v1_ ^= v2_, v2_ = rotl(v2_, 32);
+    }
+}
+
+// Two rounds per word of eight bytes.
+void ContentDigest::block(quint64 m) {
+    v3_ ^= m;
+    rounds(2);
+    v0_ ^= m;
+}
+
+void ContentDigest::add(const char* bytes, qsizetype n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    total_ += quint64(n);
+    while (tailSize_ > 0 && tailSize_ < 8 && n > 0) tail_[tailSize_++] = *p++, --n;
+    if (tailSize_ == 8) {
+        block(littleEndian64(tail_));
+        tailSize_ = 0;
+    }
+    for (; n >= 8; p += 8, n -= 8) block(littleEndian64(p));
+    while (n > 0) tail_[tailSize_++] = *p++, --n;
+}
+
+QByteArray ContentDigest::result() {
+    quint64 last = total_ << 56;
+    for (int i = 0; i < tailSize_; ++i) last |= quint64(tail_[i]) << (8 * i);
+    block(last);
+    v2_ ^= 0xff;
+    rounds(4);
+    const quint64 h = v0_ ^ v1_ ^ v2_ ^ v3_;
+    QByteArray out(8, Qt::Uninitialized);
+    for (int i = 0; i < 8; ++i) out[i] = char(h >> (8 * i));
+    return out;
+}
+
+QByteArray ContentDigest::ofFile(int fd, const QByteArray& key) {
+    ContentDigest digest(key);
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), size_t(buffer.size()), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return QByteArray();
+        if (n == 0) break;
+        digest.add(buffer.constData(), n);
+        at += n;
+    }
+    return digest.result();
 }
 
 QList<Entry> listFolder(const QString& folder) {

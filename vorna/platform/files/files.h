@@ -47,7 +47,8 @@ QString unsafeWriteTarget(const QString& path);
 // leads to is replaced. Neither side may be a device or a fifo, nor a link to one (nor a target
 // link that leads nowhere): 75, with unsafeWriteTarget's text.
 void copyFile(const QString& from, const QString& to);
-// Rename (move) within one file system; fails when the target exists.
+// Rename (move) within one file system; fails when anything bears the target's name (a link too,
+// even one planted after the test: the rename itself never replaces a target).
 void renameFile(const QString& from, const QString& to);
 // Puts `from` in the place of `to` in one step (a rename over it), so that `to` is at every moment
 // either the old file or the whole new one. `to` follows copyFile's rule on links; between two
@@ -82,6 +83,45 @@ struct RegularFile {
     QDateTime lastModified;  // local time
 };
 std::optional<RegularFile> regularFile(const QString& path);
+
+// The file a name stands for, as the system tells it without following a link: the same device
+// and inode is the same file, whatever its name and whatever was put in its place since.
+struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+// std::nullopt when nothing bears the name (a link, even one leading nowhere, bears it).
+std::optional<Identity> identityOf(const QString& path);
+std::optional<Identity> identityOfOpen(int fd);
+// Removes `path` only while it still names the file `id`, never one put in its place; false when
+// it did not (gone, replaced, or refused).
+bool removeIfStill(const QString& path, const Identity& id);
+// Whether `path` is a regular file of its folder (not a link) holding exactly `bytes`.
+bool sameRegularFile(const QString& path, const QByteArray& bytes);
+// A keyed digest of a file's content (SipHash-2-4 under a 128-bit secret key): with a key drawn
+// for each file and kept out of reach, no one can make other bytes of the same digest. Bytes
+// are added as they are written; ofFile() reads a whole file back to compare.
+class ContentDigest {
+public:
+    // `key`: 16 bytes (newKey()).
+    explicit ContentDigest(const QByteArray& key);
+    static QByteArray newKey();
+    void add(const char* bytes, qsizetype n);
+    // The digest of the bytes added (8 bytes); the object may not be used after.
+    QByteArray result();
+    // The digest of a whole file read from an open descriptor without moving it; empty when it
+    // cannot be read.
+    static QByteArray ofFile(int fd, const QByteArray& key);
+
+private:
+    void rounds(int count);
+    void block(quint64 m);
+    quint64 v0_, v1_, v2_, v3_;
+    unsigned char tail_[8];
+    int tailSize_ = 0;
+    quint64 total_ = 0;
+};
 
 struct Entry {
     QString name;   // name only, no folder

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
+#include <cerrno>
 #include <charconv>
 #include <deque>
 #ifdef __SSE2__
@@ -906,7 +907,7 @@ bool Report::exportReport(const QString& key, const QString& pathIn, bool overwr
         path = *chosen;
         overwrite = true;  // the file dialog has asked already
     }
-    if (!overwrite && files::fileExists(path))
+    if (!overwrite && files::identityOf(path))
         throw VbError(files::errnum::FileAlreadyExists, kSource, QStringLiteral("Le fichier %1 existe déjà.").arg(path));
 
     const qint64 start = jobClock();
@@ -918,28 +919,50 @@ bool Report::exportReport(const QString& key, const QString& pathIn, bool overwr
     paginate(pages, margins, data_, Fill::Height, counted);
     if (!jobGoesOn(start, reported)) return false;
 
-    // The file takes its name only once it is whole.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
+    // A file that may replace another takes its name only once it is whole. One that may not is
+    // made as a new file under its name, never through a name that something took since the
+    // test, a link included: what it would lead to is never written.
+    QSaveFile replacing(path);
+    replacing.setDirectWriteFallback(true);
+    QFile fresh(path);
+    QFileDevice& file = overwrite ? static_cast<QFileDevice&>(replacing) : fresh;
     const bool existed = files::fileExists(path);
+    std::optional<files::Identity> made;
+    int error = 0;
     const auto failed = [&] {
         return VbError(files::errnum::PathFileAccess, kSource,
-                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2").arg(path, file.errorString()));
+                       QStringLiteral("Le fichier %1 ne peut pas être écrit : %2").arg(path, files::writeFailureText(file, error)));
     };
-    if (!file.open(QIODevice::WriteOnly)) throw failed();
+    errno = 0;
+    if (!(overwrite ? replacing.open(QIODevice::WriteOnly) : fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly))) {
+        error = errno;
+        if (!overwrite && error == EEXIST)
+            throw VbError(files::errnum::FileAlreadyExists, kSource, QStringLiteral("Le fichier %1 existe déjà.").arg(path));
+        throw failed();
+    }
+    if (!overwrite) made = files::identityOfOpen(fresh.handle());
     const auto body = [&](PageWriter& writer) {
         BodyWriter bands(writer, pages, counted.pages);
         paginate(pages, margins, data_, Fill::Export, bands);
         bands.finish();
     };
     const auto discard = [&] {
-        file.cancelWriting();
-        // Written in place (a folder where no other file can be made): what was not there goes.
-        if (!existed && files::fileExists(path)) QFile::remove(path);
+        if (overwrite) {
+            replacing.cancelWriting();
+            // Written in place (a folder where no other file can be made): what was not there goes.
+            if (!existed && files::fileExists(path)) QFile::remove(path);
+        } else {
+            fresh.close();
+            if (made) files::removeIfStill(path, *made);
+        }
     };
     bool written = false;
     try {
-        written = writePage(file, *format, pages, body);
+        errno = 0;
+        // Flushed here, as the commit of a file that replaces another does not tell every failed
+        // write: a partial page is never taken for a whole one.
+        written = writePage(file, *format, pages, body) && file.flush();
+        error = written ? 0 : errno;
     } catch (...) {
         discard();
         throw;
@@ -953,7 +976,11 @@ bool Report::exportReport(const QString& key, const QString& pathIn, bool overwr
         discard();
         return false;
     }
-    if (!file.commit()) throw failed();
+    errno = 0;
+    if (overwrite && !replacing.commit()) {
+        error = errno;
+        throw failed();
+    }
     return true;
 }
 

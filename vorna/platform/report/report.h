@@ -200,8 +200,10 @@ public:
 
     // Exports every page with the format `key` into `path`. With `showDialog`, the file is
     // chosen through the dialogs (false when the user cancels). An existing file is replaced
-    // when `overwrite` is true, otherwise error 58. A file that cannot be written raises
-    // error 75. False when the job was cancelled (nothing written).
+    // when `overwrite` is true; otherwise anything bearing the name (a link too) gives error
+    // 58, and the file is made new, never written through a name taken since. A file that
+    // cannot be written raises error 75 with the system's reason; a failed export leaves nothing
+    // of itself. False when the job was cancelled (nothing written).
     bool exportReport(const QString& key, const QString& path, bool overwrite = true, bool showDialog = false);
     // The HTML text of the export (the template filled).
     QString exportHtml(const ExportFormat& format, const Layout& layout) const;
