@@ -75,6 +75,19 @@ TEST_F(FilesTest, FailedCopiesSayWhyAndLeaveNoTarget) {
     EXPECT_EQ(errorOf([&] { fs::copyFile(path("src"), path("dir")); }, path("dir")), fs::errnum::PathFileAccess);
     EXPECT_EQ(names(), before);
     EXPECT_TRUE(QDir(path("dir")).isEmpty());
+    // The system's reason is always French, a rare one by its number.
+    const std::pair<int, const char*> reasons[] = {{ENOSPC, "Plus de place sur le disque"}, {EROFS, "Le disque est en lecture seule"},
+                                                   {EDOM, "Erreur système n° 33"}};
+    for (const auto& [error, text] : reasons) {
+        fs::failCopiesWith(error);
+        try {
+            fs::copyFile(path("src"), path("t"));
+            ADD_FAILURE() << error;
+        } catch (const VbError& e) {
+            EXPECT_TRUE(e.description.endsWith(QStringLiteral("(%1)").arg(QString::fromUtf8(text)))) << e.description.toStdString();
+        }
+        fs::failCopiesWith(0);
+    }
 }
 
 // Nothing is written through a link to a fifo, a folder or nowhere, nor into a fifo; nothing is

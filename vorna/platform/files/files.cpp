@@ -127,7 +127,22 @@ QString systemErrorText(int error) {
     case ENFILE: return QStringLiteral("Trop de fichiers ouverts");
     case ELOOP: return QStringLiteral("Trop de liens symboliques");
     case ENOLCK: return QStringLiteral("Le système ne peut pas poser de verrou");
-    default: return QString::fromLocal8Bit(::strerror(error));
+    case ENOTEMPTY: return QStringLiteral("Le dossier n'est pas vide");
+    case EXDEV: return QStringLiteral("Les deux noms sont sur des disques différents");
+    case ENOMEM: return QStringLiteral("Mémoire insuffisante");
+    case EAGAIN: return QStringLiteral("Ressource momentanément indisponible");
+    case EINTR: return QStringLiteral("Opération interrompue");
+    case EINVAL: return QStringLiteral("Opération refusée par le système de fichiers");
+    case EOPNOTSUPP: return QStringLiteral("Opération non prise en charge par le système de fichiers");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("Périphérique introuvable");
+    case ESTALE:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ETIMEDOUT: return QStringLiteral("Le partage réseau ne répond pas");
+    // Any other: its number, for the administrator (the C library's text is not French).
+    default: return QStringLiteral("Erreur système n° %1").arg(error);
     }
 }
 

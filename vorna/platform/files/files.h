@@ -26,7 +26,8 @@ bool fileExists(const QString& path);
 bool folderExists(const QString& path);
 
 // The system's reason for a failure (an errno value), in French for the user: "Plus de place sur
-// le disque", "Permission refusée"…; the C library's text for a rare one. Empty for 0.
+// le disque", "Permission refusée"…; "Erreur système n° N" for a rare one (the C library's
+// own texts are English). Empty for 0.
 QString systemErrorText(int error);
 // Why a write to `device` failed: the system's reason `error` (errno read just after the failed
 // call) when there is one, else the device's own text.
