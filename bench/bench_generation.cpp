@@ -1,10 +1,5 @@
-// The generation of the order file, end to end, on a working database of pending orders.
-//
-//   bench_generation [orders]
-//       Generates that many pending orders (10,000 by default) in CFT mode: the questions are
-//       answered Yes through the dialogs, the summary is exported but not shown. Prints the time
-//       of each phase (read, write, database updates, summary, commit) and the peak resident
-//       memory, each beside its floor: what SQLite or Qt alone takes for the same work.
+// The generation of the order file, end to end, on a working database of pending orders; its
+// usage, printed by --help, is kUsage below.
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +18,7 @@
 #include "generation/generation.h"
 #include "generation/rptrecapgener.h"
 #include "benchdialogs.h"
+#include "benchusage.h"
 #include "benchorders.h"
 #include "platform/clock.h"
 #include "platform/db/connection.h"
@@ -33,6 +29,18 @@
 using namespace vorna;
 
 namespace {
+
+const char* const kUsage = R"(bench_generation: the generation of the order file, end to end, on a working
+database of pending orders.
+
+  bench_generation [orders]
+      Generates that many pending orders (10,000 by default) in CFT mode: the questions are
+      answered Yes through the dialogs, the summary is exported but not shown. Prints the time
+      of each phase (read, write, database updates, summary, commit) and the peak resident
+      memory, each beside its floor: what SQLite or Qt alone takes for the same work.
+  bench_generation --help (or -h)
+      Prints this usage.
+)";
 
 // User and system CPU time of the process, in milliseconds: the machine's other work does not
 // count in it, as it does in the elapsed times.
@@ -139,6 +147,7 @@ qint64 writeFloorMs(const QString& path, qint64 bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::printedUsage(argc, argv, kUsage)) return 0;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     settleTimeZone();  // as the program does at start
     QApplication app(argc, argv);

@@ -1,14 +1,5 @@
-// The conversion of a working database of the old engine (Jet) at start-up, beside the upgrade.
-//
-//   bench_jet [conversions] [orders]
-//       Converts the largest Jet test file that many times (200 by default) and prints the time
-//       of one conversion and per row; then runs the upgrade of an old-layout working database
-//       of that many orders (20,000 by default) and prints its time and per row, beside what
-//       SQLite alone takes to copy the same rows from one file into the other.
-//
-// No program here writes Jet files, so the conversion is timed on the test file, whose tables
-// hold few rows: its figure is mostly the cost of opening and reading a Jet file and writing a
-// new database, which a file of many orders pays once.
+// The conversion of a working database of the old engine (Jet) at start-up, beside the upgrade;
+// its usage, printed by --help, is kUsage below.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,11 +17,28 @@
 #include "platform/db/jetfile.h"
 #include "platform/db/recordset.h"
 #include "benchdialogs.h"
+#include "benchusage.h"
 #include "platform/dialogs.h"
 
 using namespace vorna;
 
 namespace {
+
+const char* const kUsage = R"(bench_jet: the conversion of a working database of the old engine (Jet) at start-up,
+beside the upgrade.
+
+  bench_jet [conversions] [orders]
+      Converts the largest Jet test file that many times (200 by default) and prints the time
+      of one conversion and per row; then runs the upgrade of an old-layout working database
+      of that many orders (20,000 by default) and prints its time and per row, beside what
+      SQLite alone takes to copy the same rows from one file into the other.
+  bench_jet --help (or -h)
+      Prints this usage.
+
+No program here writes Jet files, so the conversion is timed on the test file, whose tables
+hold few rows: its figure is mostly the cost of opening and reading a Jet file and writing a
+new database, which a file of many orders pays once.
+)";
 
 int rowsOf(const QString& path) {
     ConnectionPtr c = openConnection(jetConnectionString(path));
@@ -72,6 +80,7 @@ bool fillOrders(const QString& path, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::printedUsage(argc, argv, kUsage)) return 0;
     QCoreApplication app(argc, argv);
     bench::PrintedDialogs dialogs(MsgAnswer::OK);
     Dialogs::install(&dialogs);

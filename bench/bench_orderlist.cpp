@@ -1,25 +1,5 @@
-// The main window's list on a working database of many orders.
-//
-//   bench_orderlist [orders] [--spread]
-//       Loads the main window (offscreen unless QT_QPA_PLATFORM says otherwise) on a working
-//       database of that many orders (without a number: 100,000, then 1,000,000, each in a
-//       process of its own) and prints, for the start-up to the painted list, misEnForme(true)
-//       and misEnForme(false) (the refresh after a store, a delete or a generation), the time
-//       taken and the peak resident memory of the process, beside the floor: SQLite alone
-//       stepping the list's raw columns. Then the purge of the start-up (its time and how SQLite
-//       runs it), and the resident memory while the list is scrolled end to end a page at a
-//       time.
-//   bench_orderlist --make-folder DIR [orders] [--spread]
-//       Makes a data folder for scripts/run: the template, the reference database and a
-//       working database of that many orders (300 by default, up to a million and more), with
-//       sound settings (CFT mode, generating into DIR/generation).
-//   bench_orderlist --grab FILE [orders] [--spread]
-//       Loads the window on such orders (300 by default; 0 for an empty list) and saves a
-//       picture of it, and of its menus beside it (FILE-edition.png, FILE-fichier.png,
-//       FILE-referentiels.png) with the last row current.
-//
-// The orders are a realistic mix: the newest third still to be generated (with --spread, every
-// third order instead), one in ten urgent, amounts in currencies of 0, 2 and 3 decimals.
+// The main window's list on a working database of many orders; its usage, printed by --help, is
+// kUsage below.
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +20,7 @@
 #include "orderlist/startup.h"
 #include "benchdialogs.h"
 #include "benchorders.h"
+#include "benchusage.h"
 #include "platform/clock.h"
 #include "platform/db/connection.h"
 #include "platform/db/jetsql.h"
@@ -51,6 +32,34 @@
 using namespace vorna;
 
 namespace {
+
+const char* const kUsage = R"(bench_orderlist: the main window's list on a working database of many orders.
+
+  bench_orderlist [orders] [--spread]
+      Loads the main window (offscreen unless QT_QPA_PLATFORM says otherwise) on a working
+      database of that many orders (without a number: 100,000, then 1,000,000, each in a
+      process of its own) and prints, for the start-up to the painted list, misEnForme(true)
+      and misEnForme(false) (the refresh after a store, a delete or a generation), the time
+      taken and the peak resident memory of the process, beside the floor: SQLite alone
+      stepping the list's raw columns. Then the purge of the start-up (its time and how SQLite
+      runs it), and the resident memory while the list is scrolled end to end a page at a
+      time.
+  bench_orderlist --make-folder DIR [orders] [--spread]
+      Makes a data folder for trying the program (scripts/run --demo DIR does it, then starts
+      Vorna on it): the template, the reference database and a working database of that many
+      orders (300 by default, up to a million and more), with sound settings (CFT mode,
+      generating into DIR/generation). A DIR that already holds a VornaW.mdb is refused and
+      left as it is.
+  bench_orderlist --grab FILE [orders] [--spread]
+      Loads the window on such orders (300 by default; 0 for an empty list) and saves a
+      picture of it, and of its menus beside it (FILE-edition.png, FILE-fichier.png,
+      FILE-referentiels.png) with the last row current.
+  bench_orderlist --help (or -h)
+      Prints this usage.
+
+The orders are a realistic mix: the newest third still to be generated (with --spread, every
+third order instead), one in ten urgent, amounts in currencies of 0, 2 and 3 decimals.
+)";
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -255,16 +264,14 @@ int grab(const QString& file, int count, bool spread) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::printedUsage(argc, argv, kUsage)) return 0;
     settleTimeZone();  // as the program does at start
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const bool spread = args.removeAll(QStringLiteral("--spread")) > 0;
     const bool makeFolder = !args.isEmpty() && args.first() == QStringLiteral("--make-folder");
     const bool grabbing = !args.isEmpty() && args.first() == QStringLiteral("--grab");
-    if ((makeFolder || grabbing) && args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_orderlist [orders] [--spread] | --make-folder DIR [orders] | --grab FILE [orders]\n");
-        return 2;
-    }
+    if ((makeFolder || grabbing) && args.size() < 2) return bench::usageError(kUsage);
     const int countArg = makeFolder || grabbing ? 2 : 0;
     if (!makeFolder && !grabbing && args.isEmpty()) {
         // The two cases, each in a process of its own so that its peak memory is its own.
@@ -284,6 +291,13 @@ int main(int argc, char** argv) {
 
     if (makeFolder) {
         QCoreApplication app(argc, argv);
+        // The working database of a folder in use is never replaced.
+        const QFileInfo working(QDir(args[1]).filePath(dbfiles::Working));
+        if (working.exists() || working.isSymLink()) {
+            std::fprintf(stderr, "%s already holds %s: nothing was changed (remove it to make a new demo folder there)\n",
+                         qPrintable(working.absolutePath()), qPrintable(dbfiles::Working));
+            return 1;
+        }
         if (!bench::makeDataFolder(args[1], count, spread)) return 1;
         std::printf("%s: %d orders\n", qPrintable(args[1]), count);
         return 0;

@@ -1,16 +1,5 @@
-// The order window on a working database of many orders.
-//
-//   bench_orderwindow [orders]
-//       Opens the order window (offscreen unless QT_QPA_PLATFORM says otherwise) for a new order
-//       and on an existing one, over an empty working database and over one of that many orders
-//       (100,000 by default), types an order and stores it, and prints for each step the time
-//       taken and the peak resident memory of the step, beside its floor: what SQLite alone
-//       takes to read one order (openings) or to insert one (stores). The main list's refresh after a store is the
-//       list's own cost (bench_orderlist).
-//   bench_orderwindow --grab STEM
-//       Saves pictures of the window on a new order as it opens (STEM-opened.png), then at the
-//       top, the middle and the bottom of its sheet (STEM-top.png, STEM-middle.png,
-//       STEM-bottom.png).
+// The order window on a working database of many orders; its usage, printed by --help, is
+// kUsage below.
 
 #include <QApplication>
 #include <QDir>
@@ -37,10 +26,28 @@
 #include "reference/frmparamref.h"
 
 #include "benchdialogs.h"
+#include "benchusage.h"
 
 using namespace vorna;
 
 namespace {
+
+const char* const kUsage = R"(bench_orderwindow: the order window on a working database of many orders.
+
+  bench_orderwindow [orders]
+      Opens the order window (offscreen unless QT_QPA_PLATFORM says otherwise) for a new order
+      and on an existing one, over an empty working database and over one of that many orders
+      (100,000 by default), types an order and stores it, and prints for each step the time
+      taken and the peak resident memory of the step, beside its floor: what SQLite alone
+      takes to read one order (openings) or to insert one (stores). The main list's refresh
+      after a store is the list's own cost (bench_orderlist).
+  bench_orderwindow --grab STEM
+      Saves pictures of the window on a new order as it opens (STEM-opened.png), then at the
+      top, the middle and the bottom of its sheet (STEM-top.png, STEM-middle.png,
+      STEM-bottom.png).
+  bench_orderwindow --help (or -h)
+      Prints this usage.
+)";
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -288,13 +295,11 @@ int grab(const QString& stem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::printedUsage(argc, argv, kUsage)) return 0;
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const bool grabbing = !args.isEmpty() && args.first() == QStringLiteral("--grab");
-    if (grabbing && args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_orderwindow [orders] | --grab STEM\n");
-        return 2;
-    }
+    if (grabbing && args.size() < 2) return bench::usageError(kUsage);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !grabbing) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::PrintedDialogs dialogs;  // a question is answered No: the orders stored raise none

@@ -1,18 +1,5 @@
-// The print of a group of orders: one generation of 1,000 orders printed to a PDF file and
-// exported as HTML.
-//
-//   bench_prints [orders]
-//       Fills a working database with that many orders (1,000 by default) generated within one
-//       minute, reads them as the choice of groups does, and times the PDF print and the HTML
-//       export, each in a process of its own so that its peak resident memory is its own. Each
-//       figure is printed beside its floor: Qt alone painting as many texts on as many PDF pages,
-//       and writing an HTML file of the same size.
-//       Then the choice of groups to print, opened on a main list of 100,000 and of 1,000,000
-//       orders, each in a process of its own.
-//   bench_prints --groups orders
-//       The choice of groups to print only: the main window loaded on a working database of that
-//       many orders (the mix of bench_orderlist), the time the window takes to open with its
-//       items, beside its floor: SQLite alone reading the distinct minutes of the generations.
+// The print of a group of orders, and the choice of groups to print; its usage, printed by
+// --help, is kUsage below.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +17,7 @@
 #include <cstdio>
 
 #include "benchdialogs.h"
+#include "benchusage.h"
 #include "benchorders.h"
 #include "generation/frmimprim.h"
 #include "generation/rptvisuord.h"
@@ -45,6 +33,25 @@
 using namespace vorna;
 
 namespace {
+
+const char* const kUsage = R"(bench_prints: the print of a group of orders (one generation of 1,000 orders printed
+to a PDF file and exported as HTML), then the choice of groups to print.
+
+  bench_prints [orders]
+      Fills a working database with that many orders (1,000 by default) generated within one
+      minute, reads them as the choice of groups does, and times the PDF print and the HTML
+      export, each in a process of its own so that its peak resident memory is its own. Each
+      figure is printed beside its floor: Qt alone painting as many texts on as many PDF pages,
+      and writing an HTML file of the same size.
+      Then the choice of groups to print, opened on a main list of 100,000 and of 1,000,000
+      orders, each in a process of its own.
+  bench_prints --groups orders
+      The choice of groups to print only: the main window loaded on a working database of that
+      many orders (the mix of bench_orderlist), the time the window takes to open with its
+      items, beside its floor: SQLite alone reading the distinct minutes of the generations.
+  bench_prints --help (or -h)
+      Prints this usage.
+)";
 
 const QDateTime kGenerated(QDate(2026, 12, 7), QTime(16, 42, 5));
 
@@ -212,6 +219,7 @@ Figure run(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::printedUsage(argc, argv, kUsage)) return 0;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);

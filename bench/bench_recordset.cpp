@@ -1,6 +1,4 @@
-// bench_recordset [orders]: times the order list's refresh on a working database of that many
-// orders (100,000 by default) against SQLite stepping the same query alone; then the
-// translation of a long statement against Qt scanning it.
+// The order list's recordset beside SQLite alone; its usage, printed by --help, is kUsage below.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,10 +13,21 @@
 #include "platform/db/connection.h"
 #include "platform/db/jetsql.h"
 #include "platform/db/recordset.h"
+#include "benchusage.h"
 
 using namespace vorna;
 
 namespace {
+
+const char* const kUsage = R"(bench_recordset: the order list's recordset beside SQLite alone.
+
+  bench_recordset [orders]
+      Times the order list's refresh on a working database of that many orders (100,000 by
+      default) against SQLite stepping the same query alone; then the translation of a long
+      statement against Qt scanning it.
+  bench_recordset --help (or -h)
+      Prints this usage.
+)";
 
 const QString kListQuery = QStringLiteral(
     "select idOrdre as Numéro, format(dateCreation,'dd/mm/YYYY HH:MM') as `Date de Création`,Montant, devOrdre as "
@@ -65,6 +74,7 @@ double best(F&& f, int runs = 5) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::printedUsage(argc, argv, kUsage)) return 0;
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     QTemporaryDir dir;

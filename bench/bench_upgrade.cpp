@@ -1,13 +1,5 @@
-// The upgrade of a working database of the previous layout.
-//
-//   bench_upgrade [orders]
-//       Makes a start folder with an old-layout working database of that many orders (100,000
-//       by default, every column filled) and times the whole upgrade (archives, template copy,
-//       rows, putting the new file in place), beside the time SQLite alone takes for the same
-//       row copy into a copy of the template. Goal: 100,000 orders in under 3 s.
-//   bench_upgrade --make-folder DIR [orders]
-//       Makes a data folder for trying the program on an upgrade: the template, the reference
-//       database and an old-layout VornaW.mdb of that many orders (20,000 by default).
+// The upgrade of a working database of the previous layout; its usage, printed by --help, is
+// kUsage below.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +13,7 @@
 #include "orderlist/startup.h"
 #include "orderlist/upgrade.h"
 #include "benchdialogs.h"
+#include "benchusage.h"
 #include "platform/db/connection.h"
 #include "platform/db/sqlfunctions.h"
 #include "platform/dialogs.h"
@@ -29,6 +22,20 @@
 using namespace vorna;
 
 namespace {
+
+const char* const kUsage = R"(bench_upgrade: the upgrade of a working database of the previous layout.
+
+  bench_upgrade [orders]
+      Makes a start folder with an old-layout working database of that many orders (100,000
+      by default, every column filled) and times the whole upgrade (archives, template copy,
+      rows, putting the new file in place), beside the time SQLite alone takes for the same
+      row copy into a copy of the template. Goal: 100,000 orders in under 3 s.
+  bench_upgrade --make-folder DIR [orders]
+      Makes a data folder for trying the program on an upgrade: the template, the reference
+      database and an old-layout VornaW.mdb of that many orders (20,000 by default).
+  bench_upgrade --help (or -h)
+      Prints this usage.
+)";
 
 bool copyBuilt(const QString& builtName, const QString& to) {
     QFile::remove(to);
@@ -139,15 +146,13 @@ int orderCount(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::printedUsage(argc, argv, kUsage)) return 0;
     QCoreApplication app(argc, argv);
     bench::PrintedDialogs dialogs(MsgAnswer::OK);
     Dialogs::install(&dialogs);
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("--make-folder")) {
-        if (args.size() < 2) {
-            std::fprintf(stderr, "bench_upgrade --make-folder DIR [orders]\n");
-            return 2;
-        }
+        if (args.size() < 2) return bench::usageError(kUsage);
         const int count = args.size() > 2 ? args[2].toInt() : 20000;
         if (!makeOldFolder(args[1], count)) return 1;
         std::printf("%s: old-layout VornaW.mdb of %d orders\n", qPrintable(args[1]), count);

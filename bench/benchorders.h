@@ -146,8 +146,8 @@ inline bool makeDataFolder(const QString& dir, int count, bool spread) {
     QFile::setPermissions(working, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!fillWorkingDatabase(working, count, spread)) return false;
     // Sound settings, generating into the folder's own "generation" folder: the program can be
-    // tried at once, generation included.
-    const QString generation = QDir(dir).filePath(QStringLiteral("generation"));
+    // tried at once, generation included. The program runs in the folder, so the path is absolute.
+    const QString generation = QDir::cleanPath(QDir(dir).absoluteFilePath(QStringLiteral("generation")));
     QDir().mkpath(generation);
     const char* sql =
         "INSERT INTO ParamRef (idUniq, radicalRef, reperGener, ribOY, identOY1, identOY2, codePostalOY, villeOY, paysOY,"
