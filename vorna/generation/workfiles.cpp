@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "generation/generation.h"
 #include "generation/orderfile.h"
@@ -11,10 +14,6 @@
 #include "platform/files/filelock.h"
 #include "platform/files/files.h"
 #include "platform/vberror.h"
-
-#include <QRandomGenerator>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vorna {
 
