@@ -609,6 +609,20 @@ protected:
         EXPECT_GT(seenOrders, 0);
     }
 
+    // Another process generating from this data folder (GenerationChild below), once it has
+    // said `mark`: what it said so far.
+    QByteArray startChild(QProcess& child, const char* mark, const QString& go = QString()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VORNA_TEST_CHILD_START"), folder.path());
+        env.insert(QStringLiteral("VORNA_TEST_CHILD_GEN"), gen);
+        if (!go.isEmpty()) env.insert(QStringLiteral("VORNA_TEST_CHILD_GO"), go);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GenerationChild.RunsUntilKilled")});
+        QByteArray out;
+        while (!out.contains(mark) && child.waitForReadyRead(60000)) out += child.readAllStandardOutput();
+        return out;
+    }
+
     TempStartFolder otherFolder;
     ConnectionPtr other;
 };
@@ -848,14 +862,7 @@ TEST_F(SharedFolderTest, TwoProcessesNeverPayAnOrderTwice) {
     orderOf(conn, QStringLiteral("TP1"));
     orderOf(conn, QStringLiteral("TP2"));
     QProcess a;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VORNA_TEST_CHILD_START"), folder.path());
-    env.insert(QStringLiteral("VORNA_TEST_CHILD_GEN"), gen);
-    env.insert(QStringLiteral("VORNA_TEST_CHILD_GO"), folder.filePath(QStringLiteral("go")));
-    a.setProcessEnvironment(env);
-    a.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GenerationChild.RunsUntilKilled")});
-    QByteArray out;
-    while (!out.contains("VORNA-CHILD-AT-QUESTION") && a.waitForReadyRead(60000)) out += a.readAllStandardOutput();
+    QByteArray out = startChild(a, "VORNA-CHILD-AT-QUESTION", folder.filePath(QStringLiteral("go")));
     ASSERT_TRUE(out.contains("VORNA-CHILD-AT-QUESTION")) << out.toStdString() << a.readAllStandardError().toStdString();
     orderOf(conn, QStringLiteral("TP3"));
     runOn(conn);
@@ -879,13 +886,7 @@ TEST_F(SharedFolderTest, AKilledRunsFileIsSettledOnlyByItsOwnDatabase) {
     orderOf(other, QStringLiteral("KA1"));
     orderOf(other, QStringLiteral("KB1"));
     QProcess a;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VORNA_TEST_CHILD_START"), folder.path());
-    env.insert(QStringLiteral("VORNA_TEST_CHILD_GEN"), gen);
-    a.setProcessEnvironment(env);
-    a.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GenerationChild.RunsUntilKilled")});
-    QByteArray out;
-    while (!out.contains("VORNA-CHILD-IN-SUMMARY") && a.waitForReadyRead(60000)) out += a.readAllStandardOutput();
+    const QByteArray out = startChild(a, "VORNA-CHILD-IN-SUMMARY");
     ASSERT_TRUE(out.contains("VORNA-CHILD-IN-SUMMARY")) << out.toStdString() << a.readAllStandardError().toStdString();
     const QStringList aWork = QDir(gen).entryList({QStringLiteral("*.e9_")}, QDir::Files);
     ASSERT_EQ(aWork.size(), 1);
