@@ -6,11 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/scripteddialogs.h"
 #include "common/tempstartfolder.h"
@@ -75,33 +71,6 @@ protected:
     ConnectionPtr settingsConnection;
     // Runs before the clean-up deletes a file.
     std::function<void(const QString& path)> deleting;
-};
-
-// A file the system refuses to delete, for as long as it lives (where the test may protect it:
-// the immutable flag needs the privilege and a file system that has it).
-class ImmutableFile {
-public:
-    explicit ImmutableFile(QString path) : path_(std::move(path)) { immutable_ = setFlag(true); }
-    ~ImmutableFile() {
-        if (immutable_) setFlag(false);
-    }
-    bool isImmutable() const { return immutable_; }
-
-private:
-    bool setFlag(bool on) {
-        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
-    QString path_;
-    bool immutable_ = false;
 };
 
 }  // namespace
@@ -342,7 +311,6 @@ TEST_F(StartupTest, TheCleanUpSkipsSilentlyWhatItCannotDeleteAndTheStartGoesOn) 
                         EXPECT_FALSE(QFileInfo::exists(dir + "nulle-part"));
                     }};
     };
-    std::unique_ptr<ImmutableFile> kept;
     bool taken = false;
     const Case cases[] = {
         danglingLink("A.e9_"),
@@ -365,23 +333,17 @@ TEST_F(StartupTest, TheCleanUpSkipsSilentlyWhatItCannotDeleteAndTheStartGoesOn) 
              };
          },
          [&](const QString&) { EXPECT_TRUE(taken); }},
+        // A non-empty folder takes the file's place just before its deletion, which fails.
         {"a file the system refuses to delete",
          [&](const QString& dir) {
              const QString path = makeFile(dir, "A.e93", 200);
-             kept = std::make_unique<ImmutableFile>(path);
-             // Where the test may not protect a file, a folder takes its place just before its
-             // deletion: the deletion fails as well.
-             if (!kept->isImmutable())
-                 deleting = [path](const QString& p) {
-                     if (p != path) return;
-                     QFile::remove(p);
-                     QDir().mkpath(p + "/dedans");
-                 };
+             deleting = [path](const QString& p) {
+                 if (p != path) return;
+                 QFile::remove(p);
+                 QDir().mkpath(p + "/dedans");
+             };
          },
-         [&](const QString& dir) {
-             EXPECT_TRUE(QFileInfo::exists(dir + "A.e93"));
-             kept.reset();
-         }},
+         [&](const QString& dir) { EXPECT_TRUE(QFileInfo::exists(dir + "A.e93")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
