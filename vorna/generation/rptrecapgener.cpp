@@ -75,15 +75,15 @@ struct Column {
     Qt::Alignment align;
     Widest widest;
 };
-constexpr int kWidth = 15980;  // landscape A4 less the margins
+constexpr int kWidth = 16110;  // landscape A4 less the margins
 const Column kColumns[] = {
-    {"Trésorerie Générale", "txtidentPL1", "identPL1", 0, 2840, Qt::AlignLeft, widestName},
-    {"RIB débité", "txtribPL", "ribPL", 2910, 2500, Qt::AlignLeft, widestAccount},
-    {"Compte crédité", "txtibanBE", "ibanBE", 5480, 2760, Qt::AlignLeft, widestIban},
-    {"Nom du bénéficiaire", "txtidentBE1", "identBE1", 8310, 2840, Qt::AlignLeft, widestName},
-    {"Montant", "txtmontant", "cMontant", 11220, 1650, Qt::AlignRight, widestAmount},
-    {"Devises", "txtdevPaiement", "cDevises", 13000, 1260, Qt::AlignLeft, widestCurrencies},
-    {"Référence", "txtrefInterne", "refInterne", 14330, 1280, Qt::AlignLeft, widestReference},
+    {"Trésorerie Générale", "txtidentPL1", "identPL1", 0, 2780, Qt::AlignLeft, widestName},
+    {"RIB débité", "txtribPL", "ribPL", 2850, 2500, Qt::AlignLeft, widestAccount},
+    {"Compte crédité", "txtibanBE", "ibanBE", 5420, 2760, Qt::AlignLeft, widestIban},
+    {"Nom du bénéficiaire", "txtidentBE1", "identBE1", 8250, 2840, Qt::AlignLeft, widestName},
+    {"Montant", "txtmontant", "cMontant", 11160, 1650, Qt::AlignRight, widestAmount},
+    {"Devises", "txtdevPaiement", "cDevises", 12920, 1260, Qt::AlignLeft, widestCurrencies},
+    {"Référence", "txtrefInterne", "refInterne", 14240, 1560, Qt::AlignLeft, widestReference},
 };
 
 // A value wider than its column is drawn smaller, row by row, down to the size at which the
@@ -110,7 +110,7 @@ QString rptRecapGener::pageTemplate() {
 rptRecapGener::rptRecapGener() {
     caption = QStringLiteral("Récapitulatif du fichier d'ordres généré");
     orientation = QPageLayout::Landscape;
-    margins = QMargins(425, 567, 425, 567);
+    margins = QMargins(360, 567, 360, 567);
     windowWidth = 16500;
     windowHeight = 11000;
 
@@ -137,12 +137,12 @@ rptRecapGener::rptRecapGener() {
         shrinkToTheWidest(
             detail.add(field(QString::fromLatin1(col.box), QString::fromLatin1(col.field), QRect(col.left, 20, col.width, 200), col.align)),
             col.widest);
-    detail.add(field(QStringLiteral("txtEtat"), QStringLiteral("etat"), QRect(15650, 20, 120, 200)));
+    detail.add(field(QStringLiteral("txtEtat"), QStringLiteral("etat"), QRect(15830, 20, 100, 200)));
     Control urgent;
     urgent.kind = Control::Kind::CheckBox;
     urgent.name = QStringLiteral("Text1");
     urgent.dataField = QStringLiteral("urgent");
-    urgent.rect = QRect(15800, 40, 160, 160);
+    urgent.rect = QRect(kWidth - 160, 40, 160, 160);
     detail.add(urgent);
 
     pageFooter.height = 500;
