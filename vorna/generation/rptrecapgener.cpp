@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <cmath>
 
 #include "orderentry/modrules.h"
 #include "platform/dialogs.h"
@@ -89,9 +90,13 @@ const Column kColumns[] = {
 // A value wider than its column is drawn smaller, row by row, down to the size at which the
 // widest value the column can hold fits: every value shows whole, the usual ones at full size.
 void shrinkToTheWidest(Control& c, Widest widest) {
-    if (widest(QFontMetricsF(c.twipsFont())) <= c.rect.width()) return;
+    const qreal full = widest(QFontMetricsF(c.twipsFont()));
+    if (full <= c.rect.width()) return;
     c.shrinkToFit = true;
-    c.minFontSize = c.fontSize;
+    // Widths grow with the size: the widest value fits about at fontSize * width / full. That
+    // size, to the quarter of a point below, is checked and lowered until it fits (each size
+    // measured costs the making of a font).
+    c.minFontSize = std::floor(c.fontSize * c.rect.width() / full * 4) / 4;
     while (c.minFontSize > 1 && widest(QFontMetricsF(c.twipsFont(c.minFontSize))) > c.rect.width()) c.minFontSize -= 0.25;
 }
 

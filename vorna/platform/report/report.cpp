@@ -76,10 +76,18 @@ public:
     // std::nullopt when it holds any other character.
     template <class Chars>
     std::optional<int> step(const Chars& text) {
-        if (!std::all_of(text.begin(), text.end(), [](auto ch) { return isPrintable(codeOf(ch)); })) return std::nullopt;
         // As many of its widest character fit: so does the text.
-        if (double(text.size()) * widest_ <= room_) return 0;
-        const double top = width(text, 0);
+        if (double(text.size()) * widest_ <= room_) {
+            if (!std::all_of(text.begin(), text.end(), [](auto ch) { return isPrintable(codeOf(ch)); })) return std::nullopt;
+            return 0;
+        }
+        const std::array<float, 95>& a = table(0);
+        double top = 0;
+        for (const auto ch : text) {
+            const unsigned u = codeOf(ch);
+            if (!isPrintable(u)) return std::nullopt;
+            top += a[u - 32];
+        }
         if (top <= room_ || lowest_ == 0) return 0;
         // Widths grow with the size: the text fits about at fontSize * room / top. The search
         // starts one step above and goes down to the first step at which it fits.
