@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "generation/generation.h"
 #include "generation/rptrecapgener.h"
 #include "generation/workfiles.h"
+#include "orderentry/modrules.h"
 #include "orderlist/startup.h"
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
@@ -246,6 +248,52 @@ TEST(GenerationSummary, TheTotalsPrintInAMonospacedFace) {
     report::Control* sum = r.control(QStringLiteral("lblSum"));
     sum->fontFamily = QStringLiteral("DejaVu Sans");  // proportional here, as Arial's stand-in is
     EXPECT_TRUE(QFontInfo(sum->twipsFont()).fixedPitch()) << QFontInfo(sum->twipsFont()).family().toStdString();
+}
+
+// Every column of the summary shows whole the widest value its field can hold (its length in
+// Ordres of the widest character the order window lets into it; for the amount and currencies,
+// the widest text the generation writes), at its floor at the latest, beside its neighbours and
+// under a heading that fits.
+TEST(GenerationSummary, EveryColumnHoldsItsWidestValue) {
+    rptRecapGener r;
+    const QString alnum = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    const auto repeated = [](int n) { return [n](QChar c) { return QString(n, c); }; };
+    struct Case {
+        const char* box;
+        QString characters;
+        std::function<QString(QChar)> value;
+    };
+    const Case cases[] = {
+        {"txtidentPL1", kTextCharacters, repeated(35)},
+        {"txtribPL", alnum, repeated(26)},
+        {"txtibanBE", alnum, repeated(34)},
+        {"txtidentBE1", kTextCharacters, repeated(35)},
+        {"txtmontant", "0123456789", [](QChar d) { return QString("DD DDD DDD DDD DDD|DDD DDD DDD DDD,DD|DD DDD DDD DDD.DDD").replace(u'D', d); }},
+        {"txtdevPaiement", kTextCharacters, [](QChar c) { return QString(3, c) + " en " + QString(3, c); }},
+        {"txtrefInterne", alnum + " .-+,", repeated(16)},
+    };
+    int right = -1;
+    for (const Case& k : cases) {
+        const report::Control* c = r.detail.control(QLatin1String(k.box));
+        ASSERT_NE(c, nullptr) << k.box;
+        const double floor = c->shrinkToFit ? c->minFontSize : c->fontSize;
+        EXPECT_GE(floor, 4.0) << k.box;
+        const QFontMetricsF fm(c->twipsFont(floor));
+        for (QChar ch : k.characters)
+            for (const QString& value : k.value(ch).split(u'|'))
+                EXPECT_LE(fm.horizontalAdvance(value), c->rect.width()) << k.box << " " << value.toStdString();
+        EXPECT_GT(c->rect.left(), right) << k.box;
+        right = c->rect.right();
+    }
+    for (const char* other : {"txtEtat", "Text1"}) {
+        EXPECT_GT(r.detail.control(QLatin1String(other))->rect.left(), right) << other;
+        right = r.detail.control(QLatin1String(other))->rect.right();
+    }
+    EXPECT_LE(right, r.control(QStringLiteral("Line1"))->rect.width());
+    for (const report::Control& h : r.pageHeader.controls) {
+        if (h.kind != report::Control::Kind::Label) continue;
+        EXPECT_LE(QFontMetricsF(h.twipsFont()).horizontalAdvance(h.caption), h.rect.width()) << h.caption.toStdString();
+    }
 }
 
 TEST(GenerationSummary, TimeOutAndPrinterError) {
@@ -956,6 +1004,46 @@ TEST_F(GenerationTest, TheSummaryPageAroundItsBody) {
     EXPECT_TRUE(html.contains(">" + (gen + stem + ".e9_").toLatin1() + "</SPAN>"));
     EXPECT_TRUE(html.contains(">BENEFICIAIRE</SPAN>"));
     EXPECT_TRUE(html.contains(">Tr&#233;sorerie G&#233;n&#233;rale</SPAN>"));
+}
+
+// A long bank name and a long IBAN show whole: in a smaller size where they need it, within
+// their columns, on paper and in the summary page.
+TEST_F(GenerationTest, TheSummaryShowsLongValuesWhole) {
+    const QString bank = QStringLiteral("BANQUE EXEMPLE DE FRANCE, METROPOLE");
+    const QString iban = QStringLiteral("LC55HEMM00010001001200120002301599");
+    const QString widest(35, u'W');
+    ASSERT_EQ(bank.size(), 35);
+    ASSERT_EQ(iban.size(), 34);
+    order(QStringLiteral("L1"), QString(), QStringLiteral("EUR"), Decimal(100, 2),
+          {{QStringLiteral("identPL1"), bank}, {QStringLiteral("ibanBE"), iban}, {QStringLiteral("identBE1"), QStringLiteral("BENEFICIAIRE")}});
+    order(QStringLiteral("L2"), QString(), QStringLiteral("EUR"), Decimal(200, 2), {{QStringLiteral("identBE1"), widest}});
+    int shrunk = 0;
+    dialogs.printTarget = PrintTarget{QString(), gen + QStringLiteral("recap.pdf")};
+    OrderFileGeneration g(conn, gen);
+    g.showSummary = [&](rptRecapGener& r) {
+        const report::Layout l = r.layout();
+        QStringList shown;
+        for (const report::Band& b : l.pages.at(0).bands)
+            for (const report::PlacedItem& it : b.items) {
+                const report::Control& c = l.control(b, it);
+                if (c.kind != report::Control::Kind::TextBox || it.text.isEmpty()) continue;
+                shown << it.text;
+                EXPECT_LE(QFontMetricsF(l.font(b, it)).horizontalAdvance(it.text), c.rect.width()) << it.text.toStdString();
+                EXPECT_GE(it.fontSize, c.shrinkToFit ? c.minFontSize : c.fontSize);
+                if (it.fontSize < c.fontSize) ++shrunk;
+            }
+        for (const QString& v : {bank, iban, widest}) EXPECT_TRUE(shown.contains(v)) << v.toStdString();
+        EXPECT_TRUE(r.print());
+    };
+    g.run();
+    names = g.names();
+    saveArtifacts();
+    EXPECT_EQ(shrunk, 3);  // the bank's name, the IBAN and the widest name
+    const QByteArray html = readAll(names.summaryPage);
+    for (const QString& v : {bank, iban, widest}) EXPECT_TRUE(html.contains(">" + v.toLatin1() + "</SPAN>")) << v.toStdString();
+    EXPECT_EQ(html.count("<SPAN class=s2c0 style=\"font-size:"), 1);  // the bank's name, shrunk as printed
+    EXPECT_EQ(html.count(" style=\"font-size:"), 3);
+    EXPECT_TRUE(readAll(gen + QStringLiteral("recap.pdf")).startsWith("%PDF"));
 }
 
 TEST_F(GenerationTest, TheSummaryWindowShowsAndPrints) {

@@ -200,22 +200,54 @@ TEST_F(OrderFields, StoredAmountShowsInTheDisplayForm) {
     EXPECT_EQ(w.datPrimaryRS->editMode(), EditMode::None);  // nothing changed
 }
 
-// A currency with fewer decimals never rounds the amount: it is refused until the user corrects it.
+// A currency with fewer decimals never rounds the amount: it is refused until the user corrects
+// it. It is judged once the currency is known (its box left, or a code chosen in its list), not
+// while the code is typed, and again when the order is stored.
 TEST_F(OrderFields, ACurrencyWithFewerDecimalsLeavesTheAmountToBeCorrected) {
     frmOrdre& w = show();
     typeInto(w.txtRefInterne, "A1");
     typeInto(w.txtDev[0], "KWD");
     typeInto(w.txtDev[1], "KWD");
     typeInto(w.txtMontant, "1234,567");
-    ASSERT_TRUE(forms::giveFocus(w.txtRefInterne));
+    const auto tooMany = [](int n) { return QString("Le montant ne peut avoir plus de %1 décimale(s) dans cette devise !").arg(n); };
+
     clear(w.txtDev[0]);
     QTest::keyClicks(w.txtDev[0], "EUR");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), w.txtDev[0]);
+    tab();
+    EXPECT_EQ(dialogs.texts(), QStringList{tooMany(2)});
+    EXPECT_EQ(QApplication::focusWidget(), w.txtMontant);
+    // Left again without a change, the box says nothing more.
+    ASSERT_TRUE(forms::giveFocus(w.txtDev[0]));
+    tab();
+    EXPECT_EQ(dialogs.messages.size(), 1);
+
     dialogs.messages.clear();
+    ASSERT_TRUE(forms::giveFocus(w.txtMontant));
     w.cmdAdd->click();
-    EXPECT_EQ(dialogs.texts(), QStringList{"Le montant ne peut avoir plus de 2 décimale(s) dans cette devise !"});
+    EXPECT_EQ(dialogs.texts(), QStringList{tooMany(2)});
     EXPECT_EQ(QApplication::focusWidget(), w.txtMontant);
     EXPECT_EQ(field(w, "montant").toDecimal(), Decimal(1234567, 3));
     EXPECT_EQ(orderCount(), 0);
+
+    // Chosen in the list: a currency that takes the amount's decimals says nothing, one that
+    // takes fewer refuses it at once.
+    dialogs.messages.clear();
+    for (const char* code : {"KWD", "JPY"}) {
+        forms::Form::ModalHook = [code](forms::Form& f) {
+            auto* list = dynamic_cast<frmLstDev*>(&f);
+            ASSERT_NE(list, nullptr);
+            list->findDev(QString::fromLatin1(code));
+            list->cmdSelect_Click();
+        };
+        ASSERT_TRUE(forms::giveFocus(w.cmdDev[0]));
+        w.cmdDev_Click(0);
+        forms::Form::ModalHook = nullptr;
+        EXPECT_EQ(w.txtDev[0]->text(), QString::fromLatin1(code));
+    }
+    EXPECT_EQ(dialogs.texts(), QStringList{tooMany(0)});
+    EXPECT_EQ(w.activeControl(), w.txtMontant);  // the window gets the focus back once the list is gone
 }
 
 TEST_F(OrderFields, StoredAmountIsNeverRefusedWhenShown) {

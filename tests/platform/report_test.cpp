@@ -6,10 +6,12 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 #include <csignal>
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include "common/tempstartfolder.h"
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
+#include "platform/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/report/report.h"
 #include "platform/report/reportwindow.h"
@@ -266,10 +269,14 @@ TEST_F(ReportTest, AnExportIsThePagesLaidOutWrittenWhole) {
     report.detail.add(note);
     // Stored texts are written from their bytes: markup and line breaks at either side of a
     // block of sixteen, and accents, which take the text's own way, give the same page.
+    // Shrunk to fit its box: the texts of printable ASCII characters are measured from their
+    // characters' advances (from the bytes, in the export), the others as laid out.
     Control name;
     name.kind = Control::Kind::TextBox;
     name.name = name.dataField = QStringLiteral("identBE1");
-    name.rect = QRect(6600, 0, 3000, 200);
+    name.rect = QRect(6600, 0, 2400, 200);
+    name.shrinkToFit = true;
+    name.minFontSize = 4;
     report.detail.add(name);
     addOrders(150, {QString(), QStringLiteral(""), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
                     QStringLiteral("0123456789ABCDE&FGH"), QStringLiteral("<0123456789ABCDEF>"),
@@ -286,6 +293,24 @@ TEST_F(ReportTest, AnExportIsThePagesLaidOutWrittenWhole) {
     EXPECT_TRUE(bytes.contains(">REF150<BR>REF150<BR>REF150<BR>REF150<BR>REF150</SPAN>"));
     EXPECT_EQ(bytes.count(">0123456789abcdef0123456789&#233;&lt;&gt;</SPAN>"), 19);  // rows 6, 14, ..., 150
     EXPECT_TRUE(bytes == report.exportHtml(report.exportFormats().first(), l).toLatin1());
+    // Each name at the largest size at which it fits, written at that size.
+    QSet<double> sizes;
+    int shrunk = 0;
+    for (const Page& p : l.pages)
+        for (const Band& b : p.bands)
+            for (const PlacedItem& it : b.items) {
+                if (l.control(b, it).name != name.name || it.text.isEmpty()) continue;
+                const QString shown = displayText(it.text);
+                const auto width = [&](double size) { return QFontMetricsF(name.twipsFont(size)).horizontalAdvance(shown); };
+                EXPECT_LE(width(it.fontSize), name.rect.width()) << it.text.toStdString();
+                if (it.fontSize < name.fontSize) {
+                    EXPECT_GT(width(it.fontSize + 0.25), name.rect.width() * 0.98) << it.text.toStdString();
+                    ++shrunk;
+                }
+                sizes << it.fontSize;
+            }
+    EXPECT_GE(sizes.size(), 3);  // full size, and smaller ones for the long names
+    EXPECT_EQ(bytes.count(" style=\"font-size:"), shrunk);
 }
 
 TEST_F(ReportTest, ExportFailuresAreErrors) {

@@ -1,9 +1,13 @@
 #include "generation/rptrecapgener.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <cmath>
 
+#include "orderentry/modrules.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
+#include "platform/text/widest.h"
 
 namespace vorna {
 
@@ -42,6 +46,26 @@ Control line(const QString& name, int top, int width) {
     return c;
 }
 
+// The widest value a column can hold, in a font.
+using Widest = qreal (*)(const QFontMetricsF& fm);
+
+const QString kLettersDigits = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+const QString kReferenceCharacters = kLettersDigits + QStringLiteral(" .-+,");
+
+// Its length in Ordres of the widest character the order window lets into the field.
+qreal widestName(const QFontMetricsF& fm) { return widestTextWidth(fm, 35, kTextCharacters); }
+qreal widestAccount(const QFontMetricsF& fm) { return widestTextWidth(fm, 26, kLettersDigits); }
+qreal widestIban(const QFontMetricsF& fm) { return widestTextWidth(fm, 34, kLettersDigits); }
+qreal widestReference(const QFontMetricsF& fm) { return widestTextWidth(fm, 16, kReferenceCharacters); }
+// The texts the generation writes: an amount of at most 14 digits with its group blanks and
+// separator (4 in all), and the order currency, " en " and the payment currency.
+qreal widestAmount(const QFontMetricsF& fm) {
+    return widestTextWidth(fm, 14, u"0123456789") + widestTextWidth(fm, 4, u" ,.");
+}
+qreal widestCurrencies(const QFontMetricsF& fm) {
+    return 2 * widestTextWidth(fm, 3, kTextCharacters) + fm.horizontalAdvance(QStringLiteral(" en "));
+}
+
 // The detail's columns (twips): left edge and width, under their headings.
 struct Column {
     const char* heading;
@@ -50,17 +74,31 @@ struct Column {
     int left;
     int width;
     Qt::Alignment align;
+    Widest widest;
 };
-constexpr int kWidth = 15700;  // landscape A4 less the margins
+constexpr int kWidth = 16110;  // landscape A4 less the margins
 const Column kColumns[] = {
-    {"Trésorerie Générale", "txtidentPL1", "identPL1", 0, 2050, Qt::AlignLeft},
-    {"RIB débité", "txtribPL", "ribPL", 2100, 2700, Qt::AlignLeft},
-    {"Compte crédité", "txtibanBE", "ibanBE", 4850, 2850, Qt::AlignLeft},
-    {"Nom du bénéficiaire", "txtidentBE1", "identBE1", 7750, 2450, Qt::AlignLeft},
-    {"Montant", "txtmontant", "cMontant", 10250, 1600, Qt::AlignRight},
-    {"Devises", "txtdevPaiement", "cDevises", 12050, 1050, Qt::AlignLeft},
-    {"Référence", "txtrefInterne", "refInterne", 13150, 1800, Qt::AlignLeft},
+    {"Trésorerie Générale", "txtidentPL1", "identPL1", 0, 2780, Qt::AlignLeft, widestName},
+    {"RIB débité", "txtribPL", "ribPL", 2850, 2500, Qt::AlignLeft, widestAccount},
+    {"Compte crédité", "txtibanBE", "ibanBE", 5420, 2760, Qt::AlignLeft, widestIban},
+    {"Nom du bénéficiaire", "txtidentBE1", "identBE1", 8250, 2840, Qt::AlignLeft, widestName},
+    {"Montant", "txtmontant", "cMontant", 11160, 1650, Qt::AlignRight, widestAmount},
+    {"Devises", "txtdevPaiement", "cDevises", 12920, 1260, Qt::AlignLeft, widestCurrencies},
+    {"Référence", "txtrefInterne", "refInterne", 14240, 1560, Qt::AlignLeft, widestReference},
 };
+
+// A value wider than its column is drawn smaller, row by row, down to the size at which the
+// widest value the column can hold fits: every value shows whole, the usual ones at full size.
+void shrinkToTheWidest(Control& c, Widest widest) {
+    const qreal full = widest(QFontMetricsF(c.twipsFont()));
+    if (full <= c.rect.width()) return;
+    c.shrinkToFit = true;
+    // Widths grow with the size: the widest value fits about at fontSize * width / full. That
+    // size, to the quarter of a point below, is checked and lowered until it fits (each size
+    // measured costs the making of a font).
+    c.minFontSize = std::floor(c.fontSize * c.rect.width() / full * 4) / 4;
+    while (c.minFontSize > 1 && widest(QFontMetricsF(c.twipsFont(c.minFontSize))) > c.rect.width()) c.minFontSize -= 0.25;
+}
 
 }  // namespace
 
@@ -77,7 +115,7 @@ QString rptRecapGener::pageTemplate() {
 rptRecapGener::rptRecapGener() {
     caption = QStringLiteral("Récapitulatif du fichier d'ordres généré");
     orientation = QPageLayout::Landscape;
-    margins = QMargins(567, 567, 567, 567);
+    margins = QMargins(360, 567, 360, 567);
     windowWidth = 16500;
     windowHeight = 11000;
 
@@ -101,13 +139,15 @@ rptRecapGener::rptRecapGener() {
     detail.name = QStringLiteral("ordresGener_Detail");
     detail.height = 240;
     for (const Column& col : kColumns)
-        detail.add(field(QString::fromLatin1(col.box), QString::fromLatin1(col.field), QRect(col.left, 20, col.width, 200), col.align));
-    detail.add(field(QStringLiteral("txtEtat"), QStringLiteral("etat"), QRect(15000, 20, 150, 200)));
+        shrinkToTheWidest(
+            detail.add(field(QString::fromLatin1(col.box), QString::fromLatin1(col.field), QRect(col.left, 20, col.width, 200), col.align)),
+            col.widest);
+    detail.add(field(QStringLiteral("txtEtat"), QStringLiteral("etat"), QRect(15830, 20, 100, 200)));
     Control urgent;
     urgent.kind = Control::Kind::CheckBox;
     urgent.name = QStringLiteral("Text1");
     urgent.dataField = QStringLiteral("urgent");
-    urgent.rect = QRect(15250, 40, 160, 160);
+    urgent.rect = QRect(kWidth - 160, 40, 160, 160);
     detail.add(urgent);
 
     pageFooter.height = 500;
@@ -117,8 +157,8 @@ rptRecapGener::rptRecapGener() {
     pageFooter.add(label(QStringLiteral("Label12"), QStringLiteral("%t"), QRect(4200, 150, 700, 250)));
     pageFooter.add(label(QStringLiteral("Label18"), QStringLiteral("Fichier : "), QRect(5200, 150, 900, 250)));
     pageFooter.add(label(QStringLiteral("lblFichier"), QString(), QRect(6100, 150, 7000, 250)));
-    pageFooter.add(label(QStringLiteral("Label8"), QStringLiteral("%p"), QRect(14300, 150, 600, 250), 8, false, Qt::AlignRight));
-    pageFooter.add(label(QStringLiteral("Label9"), QStringLiteral("/ %P"), QRect(14950, 150, 750, 250)));
+    pageFooter.add(label(QStringLiteral("Label8"), QStringLiteral("%p"), QRect(kWidth - 1400, 150, 600, 250), 8, false, Qt::AlignRight));
+    pageFooter.add(label(QStringLiteral("Label9"), QStringLiteral("/ %P"), QRect(kWidth - 750, 150, 750, 250)));
 
     reportFooter.height = 900;
     reportFooter.add(line(QStringLiteral("Line3"), 60, kWidth));

@@ -80,6 +80,9 @@ public:
     int savedCaretPosition = 1;
     // The last amount the amount check accepted (empty when the window opens).
     Value lastAcceptedAmount;
+    // The user changed the order currency's number of decimals: the amount is judged against it
+    // once the currency is known (its box left, or a code chosen in its list).
+    bool decimalsToJudge = false;
     // The control that had the focus at the last watch of the scrolling timer; the validation
     // sets it to cmdClose after a failure so that the sheet scrolls to the faulty field.
     QPointer<QWidget> lastActiveControl;
@@ -199,6 +202,9 @@ public:
     void txtDev_Change(int index);
     void txtDev_Validate(int index, bool& cancel);
     void txtNbDeci_Change();
+    // The amount against the decimals of an order currency the user changed: a refusal shows its
+    // message and sends the focus to the amount. True when the focus went there.
+    bool judgeDecimalsAfterCurrency();
     void txtMontant_Change();
     void txtPays_Change(int index);
     void txtPays_LostFocus(int index);

@@ -205,7 +205,13 @@ void frmOrdre::txtDev_Validate(int index, bool& cancel) {
     const QList<FieldMessage> messages =
         judgeCurrency(txtDev[size_t(index)]->text(), txtDev[0]->text(), txtDev[1]->text(), findDev);
     for (const FieldMessage& m : messages) showMessage(m);
-    if (!messages.isEmpty()) cancel = true;
+    if (!messages.isEmpty()) {
+        cancel = true;
+        return;
+    }
+    // The order currency left with a known code: the amount must fit its decimals. When it does
+    // not, the focus has gone to the amount instead of where the user was going.
+    if (index == 0 && judgeDecimalsAfterCurrency()) cancel = true;
 }
 
 void frmOrdre::txtNbDeci_Change() {
@@ -216,14 +222,20 @@ void frmOrdre::txtNbDeci_Change() {
     }
     if (const std::optional<AmountFormats> f = amountFormats(n)) setAmountFormat(txtMontant, f->display);
     // A currency the user changes (typed, or chosen in its list) may take fewer decimals than the
-    // amount holds: the amount is refused as a typed extra decimal is, and the user corrects it.
-    // The record's own values, shown when the window loads or a new order starts, are judged
-    // when the order is stored.
-    if (activeControl() != txtDev[0]) return;
-    if (const std::optional<FieldMessage> m = judgeAmountDecimals(readAmount(txtMontant->text()), n)) {
-        showMessage(*m);
-        forms::giveFocus(txtMontant);
-    }
+    // amount holds. Not while the code is being typed: once the currency box is left, or the list
+    // has written its code. The record's own values, shown when the window loads or a new order
+    // starts, are judged when the order is stored.
+    if (activeControl() == txtDev[0]) decimalsToJudge = true;
+}
+
+bool frmOrdre::judgeDecimalsAfterCurrency() {
+    if (!decimalsToJudge) return false;
+    decimalsToJudge = false;
+    const std::optional<FieldMessage> m = judgeAmountDecimals(readAmount(txtMontant->text()), txtNbDeci->text());
+    if (!m) return false;
+    // The amount is refused as a typed extra decimal is: the user corrects it.
+    showMessage(*m);
+    return forms::giveFocus(txtMontant);
 }
 
 void frmOrdre::txtMontant_Change() {
@@ -308,6 +320,8 @@ void frmOrdre::cmdDev_Click(int index) {
     } catch (const VbError& e) {
         reportUnexpected(e);
     }
+    // A code chosen in the list is whole: the amount is judged against its decimals at once.
+    if (index == 0) judgeDecimalsAfterCurrency();
 }
 
 void frmOrdre::cmdPays_Click(int index) {

@@ -12,9 +12,12 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <deque>
+#include <memory>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -49,12 +52,103 @@ QString fieldText(const Control& c, const Value& v) {
     return v.toText();
 }
 
+// The sizes a text box that shrinks to fit may take: its own, then a quarter of a point less at
+// a time, as long as the size stays at or above its minimum (step k is fontSize - k / 4).
+int lowestStep(const Control& c) {
+    int k = 0;
+    while (c.fontSize - 0.25 * (k + 1) >= c.minFontSize) ++k;
+    return k;
+}
+
+// The size of the texts of printable ASCII characters (those of the order fields, as a rule)
+// in a text box that shrinks them to fit, found from the advances of their characters: their
+// sum is not shorter than the text as drawn, since the kerning that drawing adds only brings
+// letters closer in the fonts of the reports. A table of advances per size, made when first
+// needed: a row's size is found without laying its text out, which a long export would pay on
+// every row.
+class AsciiFit {
+public:
+    explicit AsciiFit(const Control& c) : c_(c), lowest_(lowestStep(c)), room_(c.rect.width()), tables_(size_t(lowest_) + 1) {
+        const std::array<float, 95>& top = table(0);
+        widest_ = *std::max_element(top.begin(), top.end());
+    }
+
+    // The step of a text: the first from the top at which it fits, else the lowest.
+    // std::nullopt when it holds any other character.
+    template <class Chars>
+    std::optional<int> step(const Chars& text) {
+        // As many of its widest character fit: so does the text.
+        if (double(text.size()) * widest_ <= room_) {
+            if (!std::all_of(text.begin(), text.end(), [](auto ch) { return isPrintable(codeOf(ch)); })) return std::nullopt;
+            return 0;
+        }
+        const std::array<float, 95>& a = table(0);
+        double top = 0;
+        for (const auto ch : text) {
+            const unsigned u = codeOf(ch);
+            if (!isPrintable(u)) return std::nullopt;
+            top += a[u - 32];
+        }
+        if (top <= room_ || lowest_ == 0) return 0;
+        // Widths grow with the size: the text fits about at fontSize * room / top. The search
+        // starts one step above and goes down to the first step at which it fits.
+        const double estimate = c_.fontSize * room_ / top;
+        int k = std::clamp(int(std::ceil((c_.fontSize - estimate) / 0.25)) - 1, 1, lowest_);
+        while (k > 1 && width(text, k - 1) <= room_) --k;
+        while (k < lowest_ && width(text, k) > room_) ++k;
+        return k;
+    }
+
+    // The same for a text's stored bytes. Rows that store the value of the row before (the
+    // same treasury, the same account) take its step again.
+    std::optional<int> storedStep(QByteArrayView bytes) {
+        if (lastStep_ && bytes == last_) return lastStep_;
+        last_ = bytes;
+        return lastStep_ = step(bytes);
+    }
+
+private:
+    static unsigned codeOf(QChar c) { return c.unicode(); }
+    static unsigned codeOf(char c) { return static_cast<unsigned char>(c); }
+    static bool isPrintable(unsigned u) { return u >= 32 && u <= 126; }
+
+    // The width of a text of printable characters at step k.
+    template <class Chars>
+    double width(const Chars& text, int k) {
+        const std::array<float, 95>& a = table(k);
+        double sum = 0;
+        for (const auto ch : text) sum += a[codeOf(ch) - 32];
+        return sum;
+    }
+
+    const std::array<float, 95>& table(int k) {
+        std::optional<std::array<float, 95>>& t = tables_[size_t(k)];
+        if (!t) {
+            const QFontMetricsF fm(c_.twipsFont(c_.fontSize - 0.25 * k));
+            t.emplace();
+            for (int i = 0; i < 95; ++i) (*t)[size_t(i)] = float(fm.horizontalAdvance(QChar(char16_t(32 + i))));
+        }
+        return *t;
+    }
+
+    const Control& c_;
+    const int lowest_;
+    const double room_;
+    double widest_ = 0;
+    std::vector<std::optional<std::array<float, 95>>> tables_;
+    QByteArrayView last_;
+    std::optional<int> lastStep_;
+};
+
 // The size (points) a control's text is drawn at for one row: its own, or, for a text box that
 // shrinks to fit, the largest size a quarter of a point apart that shows the text within the
-// box's width, but not below its minimum.
-double fittedSize(const Control& c, const QString& text) {
+// box's width, but not below its minimum. A text of printable ASCII characters is measured
+// with `ascii` when given (the detail's rows); any other is laid out.
+double fittedSize(const Control& c, const QString& text, AsciiFit* ascii = nullptr) {
     double size = c.fontSize;
     if (!c.shrinkToFit || c.kind != Control::Kind::TextBox || text.isEmpty()) return size;
+    if (ascii)
+        if (const std::optional<int> k = ascii->step(text)) return c.fontSize - 0.25 * *k;
     const QString shown = displayText(text);
     while (size - 0.25 >= c.minFontSize &&
            QFontMetricsF(c.twipsFont(size)).horizontalAdvance(shown) > c.rect.width())
@@ -101,13 +195,17 @@ enum class Fill { Items, Height, Export };
 struct RowTexts {
     std::vector<std::optional<QByteArrayView>> stored;
     std::vector<QString> texts;
+    std::vector<double> sizes;        // the size the text was drawn at
     std::vector<char> storedAsShown;  // per control: showsStoredText
+    // Per control that shrinks its texts to fit: the sizes of its ASCII texts.
+    std::vector<std::unique_ptr<AsciiFit>> ascii;
 };
 
 // Whether a text box shows the text of its field exactly as stored: the field is a text (or of
-// no declared type) and the box neither formats, converts, shrinks nor grows it.
+// no declared type) and the box neither formats, converts nor grows it. (One that shrinks it to
+// fit shows it as stored, at a size found from its bytes.)
 bool showsStoredText(const Control& c, const Recordset& rs, int index) {
-    if (c.kind != Control::Kind::TextBox || c.textOf || !c.format.isEmpty() || c.shrinkToFit || c.canGrow) return false;
+    if (c.kind != Control::Kind::TextBox || c.textOf || !c.format.isEmpty() || c.canGrow) return false;
     const detail::ColumnKind kind = detail::kindOfDeclaredType(rs.fieldInfo(index).declaredType);
     return kind == detail::ColumnKind::Text || kind == detail::ColumnKind::Any;
 }
@@ -132,20 +230,32 @@ void placeSection(Band& out, const Section& s, int sectionIndex, const Recordset
         PlacedItem item;
         item.control = i;
         item.height = c.rect.height();
+        bool sized = false;  // item.fontSize set
         switch (c.kind) {
         case Control::Kind::Label: item.text = c.caption; break;
         case Control::Kind::TextBox:
         case Control::Kind::CheckBox: {
             const int index = fields[size_t(i)];
             if (index < 0 || row < 0) break;
+            AsciiFit* ascii = before ? before->ascii[size_t(i)].get() : nullptr;
             QByteArrayView stored;
             if (fill == Fill::Export && before && before->storedAsShown[size_t(i)] && rs->storedTextAt(row, index, stored)) {
-                item.stored = stored;
-                break;
+                // Its size comes from the bytes, as the text's would (a text beyond printable
+                // ASCII is made, below, and measured as laid out).
+                std::optional<int> k = 0;
+                if (ascii) k = ascii->storedStep(stored);
+                if (k) {
+                    item.stored = stored;
+                    item.fontSize = c.fontSize - 0.25 * *k;
+                    sized = true;
+                    break;
+                }
             }
             const bool known = before && c.kind == Control::Kind::TextBox && !c.textOf && rs->storedTextAt(row, index, stored);
             if (known && before->stored[size_t(i)] == stored) {
                 item.text = before->texts[size_t(i)];
+                item.fontSize = before->sizes[size_t(i)];
+                sized = true;
                 break;
             }
             const Value v = rs->valueAt(row, index);
@@ -156,14 +266,17 @@ void placeSection(Band& out, const Section& s, int sectionIndex, const Recordset
                 item.checked = v.toBool() == c.checkedWhen;
             }
             if (known) {
+                item.fontSize = fittedSize(c, item.text, ascii);
+                sized = true;
                 before->stored[size_t(i)] = stored;
                 before->texts[size_t(i)] = item.text;
+                before->sizes[size_t(i)] = item.fontSize;
             }
             break;
         }
         default: break;
         }
-        item.fontSize = fittedSize(c, item.text);
+        if (!sized) item.fontSize = fittedSize(c, item.text, before ? before->ascii[size_t(i)].get() : nullptr);
         if (c.canGrow && !item.text.isEmpty()) {
             item.height = grownHeight(c, item.fontSize, item.text);
             out.height = std::max(out.height, c.rect.top() + item.height);
@@ -519,9 +632,14 @@ void paginate(const Layout& frame, const QMargins& margins, const Recordset* dat
         RowTexts before;
         before.stored.resize(fields.size());
         before.texts.resize(fields.size());
+        before.sizes.resize(fields.size());
         before.storedAsShown.resize(fields.size());
-        for (size_t i = 0; i < fields.size(); ++i)
-            before.storedAsShown[i] = fields[i] >= 0 && showsStoredText(detail.controls[qsizetype(i)], *data, fields[i]);
+        before.ascii.resize(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const Control& c = detail.controls[qsizetype(i)];
+            before.storedAsShown[i] = fields[i] >= 0 && showsStoredText(c, *data, fields[i]);
+            if (c.shrinkToFit && c.kind == Control::Kind::TextBox) before.ascii[i] = std::make_unique<AsciiFit>(c);
+        }
         // The rows a little further on are asked of memory while this one is placed.
         constexpr int kCellsAhead = 16, kTextsAhead = 8;
         const bool reads = fill != Fill::Height;
@@ -745,9 +863,18 @@ public:
             // for its border.
             const auto span = [&](const auto& text) {
                 if (text.isEmpty() && !c.border) return;
-                room(64 + cls.size() + kEscapedBytes * text.size());
+                room(112 + cls.size() + kEscapedBytes * text.size());
                 to = put(to, "<SPAN class=");
                 to = put(to, cls);
+                // A text shrunk to fit its box is written at the size it was drawn at, in the
+                // middle of the box's height as drawn.
+                if (item.fontSize != c.fontSize && c.kind == Control::Kind::TextBox) {
+                    to = put(to, " style=\"font-size:");
+                    to = std::to_chars(to, to + 24, item.fontSize).ptr;
+                    to = put(to, "pt;line-height:");
+                    to = putPt(to, c.rect.height());
+                    to = put(to, "\"");
+                }
                 to = put(to, ">");
                 to = putEscaped(to, text);
                 to = put(to, "</SPAN>");

@@ -70,7 +70,8 @@ struct Control {
     bool visible = true;
     // TextBox: a row's text wider than the box at `fontSize` is drawn smaller, a quarter of a
     // point at a time, until it fits or `minFontSize` is reached (the size of each row is
-    // PlacedItem::fontSize). Texts that fit keep `fontSize`.
+    // PlacedItem::fontSize), in the preview, on paper and in the HTML export alike. Texts that
+    // fit keep `fontSize`.
     bool shrinkToFit = false;
     double minFontSize = 0;  // points
 
