@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -338,11 +339,7 @@ bool sameRegularFile(const QString& path, const QByteArray& bytes) {
 
 namespace {
 quint64 rotl(quint64 x, int b) { return (x << b) | (x >> (64 - b)); }
-quint64 littleEndian64(const unsigned char* p) {
-    quint64 v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
+quint64 littleEndian64(const unsigned char* p) { return qFromLittleEndian<quint64>(p); }
 }  // namespace
 
 ContentDigest::ContentDigest(const QByteArray& key) {
