@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QTest>
 
 #include "common/scripteddialogs.h"
 #include "common/tempstartfolder.h"
@@ -15,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
 #include "platform/environment.h"
+#include "platform/forms/geometry.h"
+#include "platform/report/reportwindow.h"
 #include "platform/vberror.h"
 #include "reference/frmparamref.h"
 
@@ -213,6 +217,37 @@ TEST_F(PrintCommands, AnEmptyListOffersNoGroupAndNoPrint) {
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(enabled);
     EXPECT_EQ(shows, 0);
+}
+
+// Both previews fit a 1024 x 768 screen whole, title bar and borders included: at the work area's
+// top-left corner, as high as the work area (the form is higher).
+TEST_F(PrintCommands, EveryPreviewFitsTheWorkAreaFrameIncluded) {
+    order();
+    VisuOrdShowHook = nullptr;
+    const QRect area(0, 0, toTwips(1024), toTwips(768));
+    Screen::force(area);
+    forms::playFrameMargins(QMargins(4, 30, 4, 4));
+    const auto realFrames = qScopeGuard([] { forms::playFrameMargins(std::nullopt); });
+    QList<QRect> placed;
+    forms::Form::ModalHook = [&](forms::Form& f) {
+        if (auto* preview = qobject_cast<report::ReportWindow*>(&f)) {
+            placed << forms::geometryTwips(preview);
+            preview->cmdClose->click();
+        } else if (auto* groups = qobject_cast<frmImprim*>(&f)) {
+            groups->lstGener->item(0)->setSelected(true);
+            groups->OKButton->click();
+        }
+    };
+    main().MSHFlexGrid1->setRow(1);
+    main().mnImpOrdre->trigger();   // the current order
+    main().mnImpOrdres->trigger();  // the groups
+    ASSERT_EQ(placed.size(), 2);
+    for (const QRect& r : placed) {
+        EXPECT_EQ(r.topLeft(), area.topLeft());
+        EXPECT_EQ(r.height(), area.height());
+        EXPECT_TRUE(area.contains(r)) << r.width();
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.texts().join(u'|').toStdString();
 }
 
 TEST_F(PrintCommands, PrintingTheCurrentOrderPrintsItAlone) {

@@ -279,6 +279,40 @@ TEST_F(OrderListWindow, TheCurrentRowStaysWithinTheRowsAfterARefresh) {
     EXPECT_EQ(g.row(), 1);
 }
 
+// The window fits the work area whole, title bar and borders included, at its top-left corner:
+// with its own size in a larger work area, cut to the work area's in a smaller one.
+TEST_F(OrderListWindow, TheWholeWindowFitsTheWorkArea) {
+    order();
+    const QMargins frame(4, 30, 4, 4);
+    forms::playFrameMargins(frame);
+    const auto reset = qScopeGuard([] {
+        forms::playFrameMargins(std::nullopt);
+        Screen::force(QRect());
+    });
+    const int frameWidth = toTwips(frame.left() + frame.right());
+    const int frameHeight = toTwips(frame.top() + frame.bottom());
+    // The design size of the client area, 12000 by 8000 twips, in whole pixels.
+    const int ownWidth = toTwips(toPixels(12000)) + frameWidth;
+    const int ownHeight = toTwips(toPixels(8000)) + frameHeight;
+    struct Case {
+        QRect area;
+        QSize whole;
+    };
+    const Case cases[] = {
+        {QRect(600, 300, 18000, 12000), QSize(ownWidth, ownHeight)},
+        {QRect(0, 0, toTwips(1024), toTwips(480)), QSize(ownWidth, toTwips(480))},
+        {QRect(0, 0, 9000, 6000), QSize(9000, 6000)},
+    };
+    for (const Case& c : cases) {
+        Screen::force(c.area);
+        frmListOrdre& w = window();
+        EXPECT_EQ(forms::geometryTwips(&w), QRect(c.area.topLeft(), c.whole)) << c.area.height();
+        EXPECT_EQ(w.scaleHeight(), c.whole.height() - frameHeight);
+        frmListOrdre::unloadIfLoaded();
+        vorna::test::flushDeletes();
+    }
+}
+
 // ---- menus ---------------------------------------------------------------------------------
 
 TEST_F(OrderListWindow, ClickingAPendingOrAGeneratedOrderSetsTheOrderCommands) {

@@ -295,9 +295,9 @@ void frmListOrdre::formLoad() {
     listQuery_ = s.listQuery;
 
     try {
-        // Fit the window into the work area, at its top-left corner.
-        const QRect area = Screen::workArea();
-        moveTwips(area.left(), area.top(), minInt(widthTwips(), area.width()), minInt(heightTwips(), area.height()));
+        // Fit the window, frame included, into the work area, at its top-left corner.
+        const QRect placed = Screen::atWorkArea(widthTwips(), heightTwips());
+        moveTwips(placed.left(), placed.top(), placed.width(), placed.height());
         misEnForme(true);
     } catch (const VbError& e) {
         Startup::reportFatal(e.number, e.source, e.description);
