@@ -20,6 +20,7 @@
 #include "platform/environment.h"
 #include "platform/forms/form.h"
 #include "platform/forms/geometry.h"
+#include "reference/frmparamref.h"
 
 using namespace vorna;
 using vorna::forms::FlexGrid;
@@ -44,6 +45,15 @@ protected:
     }
     void TearDown() override {
         frmListOrdre::unloadIfLoaded();
+        // The settings window stays while its settings were never entered: it goes too, so that
+        // the next test starts on settings of its own.
+        if (frmParamRef::isLoaded()) {
+            frmParamRef& settings = frmParamRef::instance();
+            if (settings.datPrimaryRS && settings.datPrimaryRS->isOpen() &&
+                settings.datPrimaryRS->editMode() != EditMode::None)
+                settings.datPrimaryRS->cancelUpdate();
+            settings.unload();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         frmListOrdre::SettingsCheck = savedCheck_;
         Connection::clearAllWriteFaults();
@@ -409,6 +419,59 @@ TEST_F(OrderListWindow, ShortcutsWithShiftCreateAndDelete) {
     grid().setRow(2);
     QTest::keyClick(w.MSHFlexGrid1, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// Whatever window a command opens, and whatever had the keyboard before (nothing, while the list
+// was empty and so hidden), the keyboard is back in the list on its current row once the command
+// ends, however soon the desktop gives the main window back its activation: the arrow keys move
+// in the list at once.
+TEST_F(OrderListWindow, TheKeyboardComesBackToTheListAfterEveryWindow) {
+    // Sound settings: creating an order opens the order window.
+    conn->execute(QStringLiteral("insert into ParamRef (idUniq, radicalRef, reperGener, ribPL, identPL1, identPL2, "
+                                 "codePostalPL, villePL, paysPL, modifiableOY, modifiablePL, modeTransfert, partCft) "
+                                 "values (1, 'REF', ?, '20041 01005 05000123456 94', 'BANQUE', '1 RUE', '75001', "
+                                 "'PARIS', 'FR', true, false, 'VPN', 'PART')"),
+                  {Value(folder.path() + u'/')});
+    frmListOrdre& w = window();
+    ASSERT_TRUE(show());
+    ASSERT_TRUE(grid().isHidden());
+    QStringList shown;
+    forms::Form::ModalHook = [&](forms::Form& f) {
+        shown << f.objectName();
+        QCoreApplication::processEvents();  // the window is the active one
+        // The first orders, stored meanwhile: the command shows them once the window is gone.
+        if (grid().isHidden())
+            for (int i = 0; i < 3; ++i) order();
+        if (f.objectName() == "frmParamRef")
+            f.hide();  // kept loaded
+        else
+            f.unload();
+        // The desktop hands the activation back to the main window as soon as the window goes.
+        QApplication::setActiveWindow(&w);
+        QCoreApplication::processEvents();
+    };
+    const auto noHook = qScopeGuard([] { forms::Form::ModalHook = nullptr; });
+    const std::pair<QAction*, QString> commands[] = {
+        {w.mnAjout, "frmOrdre"},          {w.mnModif, "frmOrdre"},       {w.mnImpOrdre, "ReportWindow"},
+        {w.mnImpOrdres, "frmImprim"},     {w.mnPropriete, "frmParamRef"}, {w.mnDevises, "FrmRefDevises"},
+        {w.mnApropos, "frmAbout"},
+    };
+    for (const auto& [command, window] : commands) {
+        SCOPED_TRACE(window.toStdString());
+        shown.clear();
+        command->trigger();
+        EXPECT_EQ(shown, QStringList{window});
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.texts().join(u'|').toStdString();
+        (void)QTest::qWaitFor([&] { return grid().hasFocus(); }, 1000);
+        ASSERT_TRUE(grid().hasFocus());
+        const int row = grid().row();
+        EXPECT_GE(row, 1);
+        EXPECT_EQ(grid().currentIndex().row(), row - 1);
+        QTest::keyClick(&grid(), row < grid().rows() - 1 ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_NE(grid().row(), row);
+        // The next command starts with the keyboard nowhere in the window.
+        grid().clearFocus();
+    }
 }
 
 // ---- the window ----------------------------------------------------------------------------
