@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QTest>
 
 #include "common/scripteddialogs.h"
 #include "common/tempstartfolder.h"
@@ -15,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
 #include "platform/environment.h"
+#include "platform/forms/geometry.h"
+#include "platform/report/reportwindow.h"
 #include "platform/vberror.h"
 #include "reference/frmparamref.h"
 
@@ -184,23 +188,68 @@ TEST_F(PrintCommands, TheGroupsAreThoseOfTheListsTextsRowByRow) {
                                     "Générés le 25/12/2015 14:30"}));
 }
 
-// The first group shows current and selected; with nothing selected, OK is refused.
-TEST_F(PrintCommands, NothingSelectedIsToldAndTheWindowStays) {
+// The choice opens with nothing chosen, the keyboard on the first group: Enter (the default
+// button) refuses to print nothing and the window stays.
+TEST_F(PrintCommands, NothingChosenIsToldAndTheWindowStays) {
     order();
-    bool stillThere = false, firstSelected = false;
+    generatedAt(QTime(14, 30, 0));
+    bool stillThere = false;
+    int current = -1;
+    QList<QListWidgetItem*> chosen;
     chooseGroups([&](frmImprim& w) {
-        firstSelected = w.lstGener->currentRow() == 0 && w.lstGener->item(0)->isSelected();
-        w.lstGener->clearSelection();
-        w.OKButton->click();
+        current = w.lstGener->currentRow();
+        chosen = w.lstGener->selectedItems();
+        w.lstGener->setFocus();
+        QTest::keyClick(w.lstGener, Qt::Key_Down);  // the arrows move; they choose nothing
+        chosen += w.lstGener->selectedItems();
+        QTest::keyClick(w.lstGener, Qt::Key_Return);
         stillThere = frmImprim::isLoaded() && w.isVisible();
     });
-    EXPECT_TRUE(firstSelected);
+    EXPECT_EQ(current, 0);
+    EXPECT_TRUE(chosen.isEmpty());
     EXPECT_TRUE(stillThere);
     EXPECT_EQ(shows, 0);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].text, "Vous devez sélectionner au moins un groupe d'ordres");
     EXPECT_EQ(dialogs.messages[0].title, "Aucun ordre à imprimer");
     EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Information);
+}
+
+// The current group shows a focus frame and nothing of the colour of a chosen group; a chosen
+// group shows that colour. Looked at on the left edge of the row, where no letter is drawn.
+TEST_F(PrintCommands, OnlyAChosenGroupLooksChosen) {
+    order();
+    generatedAt(QTime(14, 30, 0));
+    struct Look {
+        int tinted = 0;  // pixels of a colour (the selection's, or a tint of it)
+        int dark = 0;    // pixels of the frame
+    };
+    Look current, chosen;
+    chooseGroups([&](frmImprim& w) {
+        QListWidget* list = w.lstGener;
+        QApplication::setActiveWindow(&w);
+        list->setFocus(Qt::TabFocusReason);  // the keyboard's focus: styles then mark the current row
+        const auto look = [list] {
+            const QRect row = list->visualItemRect(list->item(0));
+            const QImage shot = list->viewport()->grab().toImage();
+            Look l;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x < row.left() + 3; ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.hsvSaturation() > 24) ++l.tinted;
+                    if (c.lightness() < 128) ++l.dark;
+                }
+            return l;
+        };
+        ASSERT_TRUE(list->hasFocus());
+        current = look();
+        QTest::keyClick(list, Qt::Key_Space);  // chooses the current group
+        ASSERT_TRUE(list->item(0)->isSelected());
+        chosen = look();
+    });
+    EXPECT_EQ(current.tinted, 0);
+    EXPECT_GT(current.dark, 0);
+    EXPECT_GT(chosen.tinted, 0);
 }
 
 TEST_F(PrintCommands, AnEmptyListOffersNoGroupAndNoPrint) {
@@ -213,6 +262,37 @@ TEST_F(PrintCommands, AnEmptyListOffersNoGroupAndNoPrint) {
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(enabled);
     EXPECT_EQ(shows, 0);
+}
+
+// Both previews fit a 1024 x 768 screen whole, title bar and borders included: at the work area's
+// top-left corner, as high as the work area (the form is higher).
+TEST_F(PrintCommands, EveryPreviewFitsTheWorkAreaFrameIncluded) {
+    order();
+    VisuOrdShowHook = nullptr;
+    const QRect area(0, 0, toTwips(1024), toTwips(768));
+    Screen::force(area);
+    forms::playFrameMargins(QMargins(4, 30, 4, 4));
+    const auto realFrames = qScopeGuard([] { forms::playFrameMargins(std::nullopt); });
+    QList<QRect> placed;
+    forms::Form::ModalHook = [&](forms::Form& f) {
+        if (auto* preview = qobject_cast<report::ReportWindow*>(&f)) {
+            placed << forms::geometryTwips(preview);
+            preview->cmdClose->click();
+        } else if (auto* groups = qobject_cast<frmImprim*>(&f)) {
+            groups->lstGener->item(0)->setSelected(true);
+            groups->OKButton->click();
+        }
+    };
+    main().MSHFlexGrid1->setRow(1);
+    main().mnImpOrdre->trigger();   // the current order
+    main().mnImpOrdres->trigger();  // the groups
+    ASSERT_EQ(placed.size(), 2);
+    for (const QRect& r : placed) {
+        EXPECT_EQ(r.topLeft(), area.topLeft());
+        EXPECT_EQ(r.height(), area.height());
+        EXPECT_TRUE(area.contains(r)) << r.width();
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.texts().join(u'|').toStdString();
 }
 
 TEST_F(PrintCommands, PrintingTheCurrentOrderPrintsItAlone) {

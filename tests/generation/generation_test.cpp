@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
 #include "platform/environment.h"
+#include "platform/forms/geometry.h"
 #include "platform/files/files.h"
 #include "platform/files/filelock.h"
 #include "platform/report/reportwindow.h"
@@ -1049,6 +1050,7 @@ TEST_F(GenerationTest, TheSummaryShowsLongValuesWhole) {
 TEST_F(GenerationTest, TheSummaryWindowShowsAndPrints) {
     order(QStringLiteral("V"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
     Screen::force(QRect(0, 0, 12000, 9000));
+    forms::playFrameMargins(QMargins(4, 30, 4, 4));  // a title bar and borders, as on a desktop
     dialogs.printTarget = PrintTarget{QString(), folder.filePath(QStringLiteral("recap.pdf"))};
     QString title;
     int pages = 0;
@@ -1066,14 +1068,16 @@ TEST_F(GenerationTest, TheSummaryWindowShowsAndPrints) {
     g.run();
     forms::Form::ModalHook = nullptr;
     Screen::force(QRect());
+    forms::playFrameMargins(std::nullopt);
     vorna::test::flushDeletes();
     EXPECT_EQ(title, "Récapitulatif du fichier d'ordres généré");
     EXPECT_EQ(pages, 1);
     // At the work area's corner, narrower than the report's own width (the commands' row sets
-    // the least width the window can take).
+    // the least width the window can take), and whole within the work area, frame included.
     EXPECT_EQ(geometry.topLeft(), QPoint(0, 0));
     EXPECT_LT(geometry.width(), rptRecapGener().windowWidth);
     EXPECT_LT(geometry.height(), rptRecapGener().windowHeight);
+    EXPECT_TRUE(QRect(0, 0, 12000, 9000).contains(geometry)) << geometry.width() << 'x' << geometry.height();
     EXPECT_TRUE(readAll(dialogs.printTarget->pdfPath).startsWith("%PDF"));
 }
 

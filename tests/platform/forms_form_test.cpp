@@ -3,6 +3,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -230,15 +232,40 @@ TEST_F(FormLife, ActivateAndDeactivateOnlyBetweenWindowsOfTheProgram) {
 
 TEST_F(FormLife, GeometryInTwips) {
     frmA& f = frmA::instance();
+    const auto realFrames = qScopeGuard([] { playFrameMargins(std::nullopt); });
+    // A window is placed by its frame, title bar and borders included: the client area is what
+    // the frame leaves.
+    const QMargins frames[] = {QMargins(), QMargins(4, 30, 4, 4)};
+    for (const QMargins& frame : frames) {
+        playFrameMargins(frame);
+        f.moveTwips(1500, 1995, 6000, 4500);
+        EXPECT_EQ(f.leftTwips(), 1500);
+        EXPECT_EQ(f.topTwips(), 1995);
+        EXPECT_EQ(f.widthTwips(), 6000);
+        EXPECT_EQ(f.heightTwips(), 4500);
+        EXPECT_EQ(f.pos(), QPoint(100, 133));
+        EXPECT_EQ(f.scaleWidth(), 6000 - vorna::toTwips(frame.left() + frame.right()));
+        EXPECT_EQ(f.scaleHeight(), 4500 - vorna::toTwips(frame.top() + frame.bottom()));
+    }
+
+    // Placed before it shows, the window learns its real frame once shown (offscreen windows
+    // have a thin one), and is placed again so that the whole frame stands where it was asked.
+    playFrameMargins(std::nullopt);
     f.moveTwips(1500, 1995, 6000, 4500);
-    EXPECT_EQ(f.leftTwips(), 1500);
-    EXPECT_EQ(f.topTwips(), 1995);
-    EXPECT_EQ(f.widthTwips(), 6000);
-    EXPECT_EQ(f.heightTwips(), 4500);
-    EXPECT_EQ(f.pos(), QPoint(100, 133));
-    // The offscreen platform draws no frame: the client area is the whole window.
-    EXPECT_EQ(f.scaleWidth(), 6000);
-    EXPECT_EQ(f.scaleHeight(), 4500);
+    f.show();
+    const QRect asked(100, 133, 400, 300);
+    (void)QTest::qWaitFor([&] { return f.frameGeometry() == asked; }, 2000);
+    EXPECT_EQ(f.frameGeometry(), asked);
+    EXPECT_LT(f.scaleHeight(), 4500);
+    // Sized by the user (or the program) before its frame came, the window keeps that size.
+    f.hide();
+    playFrameMargins(QMargins());
+    f.moveTwips(1500, 1995, 6000, 4500);
+    f.show();
+    playFrameMargins(QMargins(4, 30, 4, 4));
+    f.resize(500, 350);
+    QTest::qWait(600);
+    EXPECT_EQ(f.size(), QSize(500, 350));
 
     auto* child = new QPushButton(&f);
     moveTwips(child, 60, 60, 1200, 375);

@@ -26,7 +26,10 @@ frmImprim::frmImprim() {
     lblTitre->setObjectName(QStringLiteral("lblTitre"));
     lstGener = new QListWidget(this);
     lstGener->setObjectName(QStringLiteral("lstGener"));
+    // A click or Space chooses a group or gives it up; the arrow keys only move the current row,
+    // which shows its focus frame and never looks chosen.
     lstGener->setSelectionMode(QAbstractItemView::MultiSelection);
+    forms::drawCurrentRowAsFrame(lstGener);
     forms::labelFor(lblTitre, lstGener);  // a list is not named from a buddy by Qt
     OKButton = new forms::CommandButton(QStringLiteral("&Imprimer"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
@@ -100,9 +103,8 @@ void frmImprim::formLoad() {
     }
     const QRect area = Screen::workArea();
     moveTwips(area.left() + 500, area.top() + 500, widthTwips(), heightTwips());
-    // The list shows its first row as the current one: that row is chosen too, so that what
-    // looks chosen is what prints.
-    if (lstGener->count() > 0) lstGener->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    // Nothing is chosen until the user chooses: the keyboard starts on the first group.
+    if (lstGener->count() > 0) lstGener->setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
 
 void frmImprim::OKButton_Click() {

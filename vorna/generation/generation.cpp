@@ -71,9 +71,7 @@ QStringList CurrencyTotals::entries() const {
 OrderFileGeneration::OrderFileGeneration(ConnectionPtr conn, const QString& folder)
     : conn_(std::move(conn)), folder_(trimBlanks(folder)) {
     showSummary = [](rptRecapGener& report) {
-        const QRect area = Screen::workArea();
-        report.showModal(QRect(area.left(), area.top(), minInt(report.windowWidth, area.width()),
-                               minInt(report.windowHeight, area.height())));
+        report.showModal(Screen::atWorkArea(report.windowWidth, report.windowHeight));
     };
 }
 

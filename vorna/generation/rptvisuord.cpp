@@ -228,10 +228,7 @@ QString rptVisuOrd::captionFor(int count) {
     return OwnCaption;
 }
 
-QRect rptVisuOrd::placement() const {
-    const QRect area = Screen::workArea();
-    return QRect(area.left(), area.top(), minInt(windowWidth, area.width()), minInt(windowHeight, area.height()));
-}
+QRect rptVisuOrd::placement() const { return Screen::atWorkArea(windowWidth, windowHeight); }
 
 rptVisuOrd::rptVisuOrd() {
     caption = OwnCaption;

@@ -162,7 +162,8 @@ frmListOrdre::frmListOrdre() {
     connect(MSHFlexGrid1, &forms::FlexGrid::rowColChange, this, [this] {
         if (!filling_) MSHFlexGrid1_RowColChange();
     });
-    connect(MSHFlexGrid1, &forms::FlexGrid::dblClick, this, [this] { MSHFlexGrid1_DblClick(); });
+    connect(MSHFlexGrid1, &forms::FlexGrid::dblClick, this,
+            [this] { runCommand([this] { MSHFlexGrid1_DblClick(); }); });
     connect(MSHFlexGrid1, &forms::FlexGrid::mouseDown, this,
             [this](int button, int shift, int x, int y) { MSHFlexGrid1_MouseDown(button, shift, x, y); });
 
@@ -255,20 +256,33 @@ void frmListOrdre::buildMenus() {
     mnModif->setEnabled(false);
     mnSuppr->setEnabled(false);
 
-    connect(mnPropriete, &QAction::triggered, this, [] { showSettingsWindow(); });
-    connect(mnAjout, &QAction::triggered, this, [this] { mnAjout_Click(); });
-    connect(mnModif, &QAction::triggered, this, [this] { mnModif_Click(); });
-    connect(mnSuppr, &QAction::triggered, this, [this] { mnSuppr_Click(); });
-    connect(mnRemise, &QAction::triggered, this, [this] { mnRemise_Click(); });
-    connect(mnImpOrdre, &QAction::triggered, this, [this] { mnImpOrdre_Click(); });
-    connect(mnImpOrdres, &QAction::triggered, this, [this] { mnImpOrdres_Click(); });
-    connect(mnQuitter, &QAction::triggered, this, [this] { mnQuitter_Click(); });
-    connect(mnEEE, &QAction::triggered, this, [this] { mnEEE_Click(); });
-    connect(mnPays, &QAction::triggered, this, [this] { mnPays_Click(); });
-    connect(mnDevises, &QAction::triggered, this, [this] { mnDevises_Click(); });
-    connect(mnCodeMotif, &QAction::triggered, this, [this] { mnCodeMotif_Click(); });
-    connect(mnApropos, &QAction::triggered, this, [this] { mnApropos_Click(); });
-    connect(mnFichierD, &QAction::triggered, this, [this] { mnFichierD_Click(); });
+    const auto command = [this](QAction* a, void (frmListOrdre::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+    };
+    connect(mnPropriete, &QAction::triggered, this, [this] { runCommand(showSettingsWindow); });
+    command(mnAjout, &frmListOrdre::mnAjout_Click);
+    command(mnModif, &frmListOrdre::mnModif_Click);
+    command(mnSuppr, &frmListOrdre::mnSuppr_Click);
+    command(mnRemise, &frmListOrdre::mnRemise_Click);
+    command(mnImpOrdre, &frmListOrdre::mnImpOrdre_Click);
+    command(mnImpOrdres, &frmListOrdre::mnImpOrdres_Click);
+    command(mnQuitter, &frmListOrdre::mnQuitter_Click);
+    command(mnEEE, &frmListOrdre::mnEEE_Click);
+    command(mnPays, &frmListOrdre::mnPays_Click);
+    command(mnDevises, &frmListOrdre::mnDevises_Click);
+    command(mnCodeMotif, &frmListOrdre::mnCodeMotif_Click);
+    command(mnApropos, &frmListOrdre::mnApropos_Click);
+    command(mnFichierD, &frmListOrdre::mnFichierD_Click);
+}
+
+// The windows a command opens give the focus back to whatever had it before; the list may
+// have had none (it was empty, so hidden) or have been filled again meanwhile. The keyboard
+// goes back to the list, on its current row, so that the arrow keys move in it at once.
+void frmListOrdre::runCommand(const std::function<void()>& handler) {
+    handler();
+    forms::FlexGrid* g = MSHFlexGrid1;
+    if (!g->isVisible() || !g->isEnabled()) return;
+    g->setFocus(Qt::OtherFocusReason);
 }
 
 void frmListOrdre::formLoad() {
@@ -295,9 +309,9 @@ void frmListOrdre::formLoad() {
     listQuery_ = s.listQuery;
 
     try {
-        // Fit the window into the work area, at its top-left corner.
-        const QRect area = Screen::workArea();
-        moveTwips(area.left(), area.top(), minInt(widthTwips(), area.width()), minInt(heightTwips(), area.height()));
+        // Fit the window, frame included, into the work area, at its top-left corner.
+        const QRect placed = Screen::atWorkArea(widthTwips(), heightTwips());
+        moveTwips(placed.left(), placed.top(), placed.width(), placed.height());
         misEnForme(true);
     } catch (const VbError& e) {
         Startup::reportFatal(e.number, e.source, e.description);

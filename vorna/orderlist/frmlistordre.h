@@ -113,6 +113,8 @@ protected:
 
 private:
     void buildMenus();
+    // Runs a command of the menus or of the list, then gives the keyboard back to the list.
+    void runCommand(const std::function<void()>& handler);
     void Form_DblClick();
     void MSHFlexGrid1_DblClick();
     void MSHFlexGrid1_MouseDown(int button, int shift, int x, int y);

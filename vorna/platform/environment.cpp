@@ -49,6 +49,11 @@ QRect Screen::workArea() {
     return QRect(toTwips(a.x()), toTwips(a.y()), toTwips(a.width()), toTwips(a.height()));
 }
 
+QRect Screen::atWorkArea(int width, int height) {
+    const QRect area = workArea();
+    return QRect(area.left(), area.top(), minInt(width, area.width()), minInt(height, area.height()));
+}
+
 void Screen::force(const QRect& twips) { forcedArea() = twips; }
 
 int Screen::scrollStepHint() { return forcedStep() > 0 ? forcedStep() : 100; }

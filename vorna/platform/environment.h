@@ -41,6 +41,9 @@ public:
 class Screen {
 public:
     static QRect workArea();
+    // A window of this outer size, frame included, at the work area's top-left corner, each
+    // size cut down to the work area's (minInt).
+    static QRect atWorkArea(int width, int height);
     // Forces the work area (tests); an invalid rectangle returns to the real one.
     static void force(const QRect& twips);
     // Scroll step hint of the order window: 100 twips, or 400 when forced.

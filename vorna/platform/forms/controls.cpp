@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "platform/forms/focusguard.h"
@@ -131,6 +133,35 @@ void setViewOnly(QWidget* root) {
             b->setEnabled(false);
     }
 }
+
+namespace {
+
+class FocusFrameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem row(option);
+        const bool current = row.state & QStyle::State_HasFocus;
+        row.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        QStyledItemDelegate::paint(painter, row, index);
+        if (!current) return;
+        const QPalette::ColorGroup group = row.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const bool chosen = row.state & QStyle::State_Selected;
+        QPen pen(row.palette.color(group, chosen ? QPalette::HighlightedText : QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        pen.setCosmetic(true);
+        painter->save();
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(row.rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+void drawCurrentRowAsFrame(QAbstractItemView* view) { view->setItemDelegate(new FocusFrameDelegate(view)); }
 
 }  // namespace vorna::forms
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QObject>
 #include <QPointer>
@@ -88,5 +89,11 @@ private:
 // that neither the user nor a screen reader's action changes it. Command buttons are the
 // caller's.
 void setViewOnly(QWidget* root);
+
+// Draws the rows of a list of choices as the old list box did: a chosen row in the selection
+// colour, and the current row, while the list has the focus, in a dotted focus frame and nothing
+// more. Some styles fill the focus frame with a tint of the selection colour, or tint the row
+// under the pointer: a row that is not chosen must never look chosen.
+void drawCurrentRowAsFrame(QAbstractItemView* view);
 
 }  // namespace vorna::forms

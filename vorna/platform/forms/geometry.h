@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QRect>
+#include <optional>
 
 class QWidget;
 
@@ -11,8 +13,20 @@ namespace vorna::forms {
 // frame (title bar and borders included); for a control it is the control's own rectangle in
 // its container.
 QRect geometryTwips(const QWidget* w);
-// Moves and sizes a window's frame, or a control, in twips.
+// Moves and sizes a window's frame, or a control, in twips. A window's frame is known only once
+// the desktop has put it around the shown window: until then the frame last seen around a
+// window of the program is taken off the size asked for, and when the real frame differs, the
+// window is placed again as asked (within a moment of its showing) so that the whole of it,
+// title bar and borders included, stands where it was asked to.
 void moveTwips(QWidget* w, int left, int top, int width, int height);
+
+// The frame around a window (title bar and borders), in pixels: the real one once the desktop
+// has framed the shown window, else the one last seen around a window of the program (none
+// before the first, nor without a window manager).
+QMargins frameMargins(const QWidget* window);
+// Tests play a frame around every window, shown or not, as a desktop would; std::nullopt returns
+// to the real frames.
+void playFrameMargins(std::optional<QMargins> margins);
 
 // Colours as the old program wrote them: &HBBGGRR (blue, green, red from the high byte down),
 // so &HC0FFC0 is light green and &H8080FF light red. &H80000005 is the system's window
