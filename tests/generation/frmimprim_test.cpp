@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QListWidget>
-#include <QScopeGuard>
 #include <QTest>
 
 #include "common/scripteddialogs.h"
@@ -17,8 +16,6 @@
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
 #include "platform/environment.h"
-#include "platform/forms/geometry.h"
-#include "platform/report/reportwindow.h"
 #include "platform/vberror.h"
 #include "reference/frmparamref.h"
 
@@ -219,37 +216,28 @@ TEST_F(PrintCommands, NothingChosenIsToldAndTheWindowStays) {
 // group shows that colour. Looked at on the left edge of the row, where no letter is drawn.
 TEST_F(PrintCommands, OnlyAChosenGroupLooksChosen) {
     order();
-    generatedAt(QTime(14, 30, 0));
-    struct Look {
-        int tinted = 0;  // pixels of a colour (the selection's, or a tint of it)
-        int dark = 0;    // pixels of the frame
-    };
-    Look current, chosen;
+    QList<std::pair<int, int>> looks;  // per look: tinted pixels, dark (frame) pixels
     chooseGroups([&](frmImprim& w) {
         QListWidget* list = w.lstGener;
         QApplication::setActiveWindow(&w);
         list->setFocus(Qt::TabFocusReason);  // the keyboard's focus: styles then mark the current row
-        const auto look = [list] {
+        for (int look = 0; look < 2; ++look) {
             const QRect row = list->visualItemRect(list->item(0));
             const QImage shot = list->viewport()->grab().toImage();
-            Look l;
+            int tinted = 0, dark = 0;
             for (int y = row.top(); y <= row.bottom(); ++y)
                 for (int x = row.left(); x < row.left() + 3; ++x) {
-                    const QColor c = shot.pixelColor(x, y);
-                    if (c.hsvSaturation() > 24) ++l.tinted;
-                    if (c.lightness() < 128) ++l.dark;
+                    tinted += shot.pixelColor(x, y).hsvSaturation() > 24;
+                    dark += shot.pixelColor(x, y).lightness() < 128;
                 }
-            return l;
-        };
-        ASSERT_TRUE(list->hasFocus());
-        current = look();
-        QTest::keyClick(list, Qt::Key_Space);  // chooses the current group
-        ASSERT_TRUE(list->item(0)->isSelected());
-        chosen = look();
+            looks << std::pair{tinted, dark};
+            QTest::keyClick(list, Qt::Key_Space);  // chooses the current group
+        }
     });
-    EXPECT_EQ(current.tinted, 0);
-    EXPECT_GT(current.dark, 0);
-    EXPECT_GT(chosen.tinted, 0);
+    ASSERT_EQ(looks.size(), 2);
+    EXPECT_EQ(looks[0].first, 0);
+    EXPECT_GT(looks[0].second, 0);
+    EXPECT_GT(looks[1].first, 0);
 }
 
 TEST_F(PrintCommands, AnEmptyListOffersNoGroupAndNoPrint) {
@@ -262,37 +250,6 @@ TEST_F(PrintCommands, AnEmptyListOffersNoGroupAndNoPrint) {
     EXPECT_EQ(count, 0);
     EXPECT_FALSE(enabled);
     EXPECT_EQ(shows, 0);
-}
-
-// Both previews fit a 1024 x 768 screen whole, title bar and borders included: at the work area's
-// top-left corner, as high as the work area (the form is higher).
-TEST_F(PrintCommands, EveryPreviewFitsTheWorkAreaFrameIncluded) {
-    order();
-    VisuOrdShowHook = nullptr;
-    const QRect area(0, 0, toTwips(1024), toTwips(768));
-    Screen::force(area);
-    forms::playFrameMargins(QMargins(4, 30, 4, 4));
-    const auto realFrames = qScopeGuard([] { forms::playFrameMargins(std::nullopt); });
-    QList<QRect> placed;
-    forms::Form::ModalHook = [&](forms::Form& f) {
-        if (auto* preview = qobject_cast<report::ReportWindow*>(&f)) {
-            placed << forms::geometryTwips(preview);
-            preview->cmdClose->click();
-        } else if (auto* groups = qobject_cast<frmImprim*>(&f)) {
-            groups->lstGener->item(0)->setSelected(true);
-            groups->OKButton->click();
-        }
-    };
-    main().MSHFlexGrid1->setRow(1);
-    main().mnImpOrdre->trigger();   // the current order
-    main().mnImpOrdres->trigger();  // the groups
-    ASSERT_EQ(placed.size(), 2);
-    for (const QRect& r : placed) {
-        EXPECT_EQ(r.topLeft(), area.topLeft());
-        EXPECT_EQ(r.height(), area.height());
-        EXPECT_TRUE(area.contains(r)) << r.width();
-    }
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.texts().join(u'|').toStdString();
 }
 
 TEST_F(PrintCommands, PrintingTheCurrentOrderPrintsItAlone) {

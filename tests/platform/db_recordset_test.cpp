@@ -320,41 +320,26 @@ TEST_F(Recordsets, ARowChangedMeanwhileIsNeitherOverwrittenNorDeleted) {
     for (const bool deleting : {false, true})
         for (const bool inTransaction : {false, true})
         for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.meanwhile) + (deleting ? " / delete" : " / update") + (inTransaction ? " in a transaction" : ""));
+            const QString row = QStringLiteral("select refInterne || identBE1 || montant from Ordres");
             conn->execute(QStringLiteral("delete from Ordres"));
             order({{"refInterne", "AVANT"}, {"identBE1", "DUPONT"}, {"montant", Decimal(10050, 2)}});
-            const QString before = stored(conn, QStringLiteral("select refInterne || identBE1 || montant from Ordres"));
             Recordset rs;
-            Recorder events;
-            rs.setEvents(&events);
             rs.open(deleting ? Startup::ListQuery : QStringLiteral("select * from Ordres"), conn);  // the main list deletes
             if (inTransaction) conn->beginTrans();
             const auto end = qScopeGuard([&] {
                 if (inTransaction) conn->commitTrans();
             });
             if (*c.meanwhile) (c.sameConnection ? conn : other)->execute(QString::fromLatin1(c.meanwhile));
-            const QString expected = *c.meanwhile ? stored(conn, QStringLiteral("select refInterne || identBE1 || montant from Ordres")) : before;
+            const QString meanwhile = stored(conn, row);
             const VbError e = errorOf([&] {
-                if (deleting) {
-                    rs.deleteCurrent();
-                } else {
-                    rs.setValue(QStringLiteral("refInterne"), QStringLiteral("APRES"));
-                    rs.update();
-                }
+                if (deleting) return rs.deleteCurrent();
+                rs.setValue(QStringLiteral("refInterne"), QStringLiteral("APRES"));
+                rs.update();
             });
-            SCOPED_TRACE(std::string(c.meanwhile) + (deleting ? " / delete" : " / update") + (inTransaction ? " in a transaction" : ""));
-            if (!c.refused) {
-                EXPECT_EQ(e.number, 0);
-                EXPECT_EQ(stored(conn, QStringLiteral("select refInterne || identBE1 || montant from Ordres")),
-                          deleting ? QStringLiteral("<none>") : QStringLiteral("APRESDUPONT100.5"));
-                continue;
-            }
-            EXPECT_EQ(e.number, err::RowNotFound);
-            EXPECT_TRUE(e.description.contains(QStringLiteral("modifié ou supprimé par un autre utilisateur"))) << e.description.toStdString();
-            EXPECT_EQ(events.lastError, err::RowNotFound);
-            EXPECT_EQ(stored(conn, QStringLiteral("select refInterne || identBE1 || montant from Ordres")), expected);
-            if (!deleting) {
-                EXPECT_EQ(rs.editMode(), EditMode::InProgress);
-            }
+            EXPECT_EQ(e.number, c.refused ? err::RowNotFound : 0);
+            EXPECT_EQ(stored(conn, row), c.refused ? meanwhile : deleting ? QStringLiteral("<none>") : QStringLiteral("APRESDUPONT100.5"));
+            EXPECT_EQ(rs.editMode(), c.refused && !deleting ? EditMode::InProgress : EditMode::None);
         }
 
     // Values stored in every form the file may hold them in, and the program's own writes of

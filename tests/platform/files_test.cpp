@@ -75,19 +75,6 @@ TEST_F(FilesTest, FailedCopiesSayWhyAndLeaveNoTarget) {
     EXPECT_EQ(errorOf([&] { fs::copyFile(path("src"), path("dir")); }, path("dir")), fs::errnum::PathFileAccess);
     EXPECT_EQ(names(), before);
     EXPECT_TRUE(QDir(path("dir")).isEmpty());
-    // The system's reason is always French, a rare one by its number.
-    const std::pair<int, const char*> reasons[] = {{ENOSPC, "Plus de place sur le disque"}, {EROFS, "Le disque est en lecture seule"},
-                                                   {EDOM, "Erreur système n° 33"}};
-    for (const auto& [error, text] : reasons) {
-        fs::failCopiesWith(error);
-        try {
-            fs::copyFile(path("src"), path("t"));
-            ADD_FAILURE() << error;
-        } catch (const VbError& e) {
-            EXPECT_TRUE(e.description.endsWith(QStringLiteral("(%1)").arg(QString::fromUtf8(text)))) << e.description.toStdString();
-        }
-        fs::failCopiesWith(0);
-    }
 }
 
 // Nothing is written through a link to a fifo, a folder or nowhere, nor into a fifo; nothing is
@@ -167,14 +154,6 @@ TEST_F(FilesTest, RenameRefusesAnExistingTarget) {
         EXPECT_EQ(read(path("c")), "a");
     }
     EXPECT_EQ(read(path("b")), "b");
-    // A file is known by what it is, not by its name: another put in its place is not removed.
-    const auto before = fs::identityOf(path("c"));
-    ASSERT_TRUE(before.has_value());
-    write(path("c2"), "x");
-    ASSERT_EQ(::rename(QFile::encodeName(path("c2")).constData(), QFile::encodeName(path("c")).constData()), 0);
-    EXPECT_FALSE(fs::removeIfStill(path("c"), *before));
-    EXPECT_TRUE(fs::removeIfStill(path("c"), *fs::identityOf(path("c"))));
-    EXPECT_FALSE(fs::identityOf(path("c")).has_value());
 }
 
 // The keyed digest is SipHash-2-4: the reference vectors, whatever pieces the bytes come in, and

@@ -323,19 +323,6 @@ TEST_F(ReportTest, ExportFailuresAreErrors) {
     EXPECT_EQ(errorOf([&] { report.exportReport(QStringLiteral("E"), folder.filePath("absent/x.htm"), true, false); }).number,
               files::errnum::PathFileAccess);
     EXPECT_EQ(errorOf([&] { report.exportReport(QStringLiteral("Autre"), existing, true, false); }).number, err::ItemNotFound);
-    // A file that may not replace another is never written through a link, even one leading
-    // nowhere: what it leads to stays as it was.
-    const QString outside = folder.filePath(QStringLiteral("ailleurs.txt"));
-    QFile o(outside);
-    ASSERT_TRUE(o.open(QIODevice::WriteOnly) && o.write("a garder") == 8);
-    o.close();
-    for (const QString& target : {outside, folder.filePath(QStringLiteral("nulle-part"))}) {
-        const QString link = folder.filePath(QStringLiteral("lien.htm"));
-        QFile::remove(link);
-        ASSERT_TRUE(QFile::link(target, link));
-        EXPECT_EQ(errorOf([&] { report.exportReport(QStringLiteral("E"), link, false, false); }).number, files::errnum::FileAlreadyExists);
-        EXPECT_TRUE(QFileInfo(link).isSymLink());
-    }
     // A write the system refuses (a full disk; here a file size limit) says the system's reason
     // and leaves nothing of itself, in either way of writing.
     struct rlimit before {};

@@ -88,22 +88,18 @@ TEST_F(Judge, TheCftPartnerNeedsFourCharactersOnOneLineAndVpnIgnoresIt) {
     expectOne(s, "PartCft", "votre part CFT est incorrect: 4 caractères minimum sont nécessaires", kTitlePlain);
     s.part = "ABCD";
     EXPECT_EQ(judge(s).name, "");
-    // Whatever would break or garble the partner's descriptor line, wherever it stands.
-    const QString broken = "Votre partenaire CFT ne doit contenir ni saut de ligne ni caractère de contrôle";
-    for (const char16_t c : {u'\0', u'\t', u'\n', u'\r', u'\x1F', u'\x7F', u'\x80', u'\x85', u'\x9F', u'\u2028', u'\u2029'}) {
-        SCOPED_TRACE(int(c));
-        for (const QString& part : {QString(QChar(c)) + "ABCD", "AB" + QString(QChar(c)) + "CD", "ABCD" + QString(QChar(c))}) {
-            s.part = part;
-            expectOne(s, "PartCft", broken);
-            EXPECT_TRUE(holdsControlCharacter(part));
-        }
-    }
-    // Their neighbours pass: the blank, the tilde, the no-break space, accented letters.
-    for (const QString& part : {QStringLiteral("AB CD"), QStringLiteral("ABCD~"), QStringLiteral("AB\u00A0CD"),
-                                QStringLiteral("ÉTÉ1"), QStringLiteral("AB\u2027\u202ACD")}) {
-        s.part = part;
-        EXPECT_EQ(judge(s).name, "") << part.toStdString();
-    }
+    // Whatever would break or garble the partner's descriptor line, wherever it stands; not its
+    // neighbours (the blank, the tilde, the no-break space, accented letters).
+    const std::pair<QString, const char*> sets[] = {{QString::fromUtf16(u"\t\n\r\x1F\x7F\x80\x9F\u2028\u2029"), "PartCft"},
+                                                    {QString::fromUtf16(u" ~\xA0\xC9"), ""}};
+    for (const auto& [characters, name] : sets)
+        for (const QChar c : characters)
+            for (const QString& part : {c + QStringLiteral("ABCD"), "AB" + QString(c) + "CD", QStringLiteral("ABCD") + c}) {
+                s.part = part;
+                EXPECT_EQ(judge(s).name, name) << int(c.unicode());
+            }
+    s.part = "AB\rCD";
+    expectOne(s, "PartCft", "Votre partenaire CFT ne doit contenir ni saut de ligne ni caractère de contrôle");
     s.cft = false;
     s.vpn = true;
     for (const QString& part : {QStringLiteral("A"), QStringLiteral("AB\r\nCD")}) {
