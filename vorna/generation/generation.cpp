@@ -182,10 +182,8 @@ bool OrderFileGeneration::checkFolder() {
 // would add or break a line (stored by another tool, or an older version) stops the run before
 // anything is written.
 bool OrderFileGeneration::checkPartner() {
-    settings_->moveFirst();
-    if (settings_->eof() || settings_->value(QStringLiteral("modeTransfert")).toText() != QLatin1String("CFT") ||
-        !holdsControlCharacter(settings_->value(QStringLiteral("partCft")).toText()))
-        return true;
+    const std::optional<QString> part = cftPartner();
+    if (!part || !holdsControlCharacter(*part)) return true;
     msgBox(partnerControlCharacterText() + kCrLf + kCrLf +
                QStringLiteral("Corrigez-le dans l'écran de paramétrage (Fichier > Paramétrage), puis générez à nouveau."),
            MsgButtons::OK, MsgIcon::Critical, kImpossible);
@@ -216,12 +214,17 @@ bool OrderFileGeneration::namesAreFree() {
     return true;
 }
 
-QList<QPair<QString, QByteArray>> OrderFileGeneration::descriptors() {
+std::optional<QString> OrderFileGeneration::cftPartner() {
     settings_->moveFirst();
-    if (settings_->eof() || settings_->value(QStringLiteral("modeTransfert")).toText() != QLatin1String("CFT")) return {};
-    const QString part = settings_->value(QStringLiteral("partCft")).toText();
+    if (settings_->eof() || settings_->value(QStringLiteral("modeTransfert")).toText() != QLatin1String("CFT")) return std::nullopt;
+    return settings_->value(QStringLiteral("partCft")).toText();
+}
+
+QList<QPair<QString, QByteArray>> OrderFileGeneration::descriptors() {
+    const std::optional<QString> part = cftPartner();
+    if (!part) return {};
     const auto text = [&](const QString& parm) {
-        return ansi::encode(QStringLiteral("[CFT]") + kCrLf + QStringLiteral("part=") + part + kCrLf + QStringLiteral("idf=kesto") + kCrLf +
+        return ansi::encode(QStringLiteral("[CFT]") + kCrLf + QStringLiteral("part=") + *part + kCrLf + QStringLiteral("idf=kesto") + kCrLf +
                             QStringLiteral("parm='") + parm + u'\'' + kCrLf);
     };
     return {{names_.transferDescriptor, text(names_.stem + QStringLiteral(".e93"))},
@@ -263,9 +266,7 @@ void OrderFileGeneration::beginWork() {
     } catch (const VbError& e) {
         giveUp(e);
     }
-    // The file is this run's until it ends: no settling of left-over files, here or on another
-    // workstation sharing the folder, touches it meanwhile. Only a settling looking at the new
-    // empty file can hold it, for a moment.
+    // Held until the run ends: the confirmation reads the very file written through it.
     if (!workLock_.lockOpenFile(work_.handle(), 5000))
         giveUp(VbError(files::errnum::PathFileAccess, kSource,
                        QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" ne peut pas être réservé à cette génération.")));

@@ -97,6 +97,8 @@ private:
     bool checkPartner();
     void buildNames();
     bool namesAreFree();
+    // The settings' CFT partner; none outside CFT mode (modeTransfert exactly "CFT").
+    std::optional<QString> cftPartner();
     // The CFT descriptors of the run, name and bytes (none outside CFT mode).
     QList<QPair<QString, QByteArray>> descriptors();
     bool askToGenerate();

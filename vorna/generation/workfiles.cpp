@@ -171,14 +171,11 @@ WorkFileContent readWorkFile(const QByteArray& bytes) {
         } else if (tag == QLatin1String("UNT")) {
             inMessage = false;
         } else if (tag == QLatin1String("BGM") && inMessage && e.size() > 2) {
-            out.messages << WorkFileContent::Message{e[2], QDateTime(), QString()};
+            out.messages << WorkFileContent::Message{e[2], QDateTime()};
         } else if (tag == QLatin1String("DTM") && inMessage && !out.messages.isEmpty() && e.size() > 1 &&
                    e[1].startsWith(QLatin1String("137:"))) {
             out.messages.last().stamp =
                 QDateTime::fromString(QStringLiteral("20") + e[1].mid(4, 12), QStringLiteral("yyyyMMddHHmmss"));
-        } else if (tag == QLatin1String("MOA") && inMessage && !out.messages.isEmpty() && e.size() > 1 &&
-                   e[1].startsWith(QLatin1String("9:"))) {
-            out.messages.last().amount = e[1].mid(2).section(u':', 0, 0);
         } else if (tag == QLatin1String("UNZ")) {
             out.complete = start == text.size();
         }

@@ -12,13 +12,12 @@
 
 namespace vorna {
 
-// What a payment file says of its orders: the reference (BGM), the stamp (DTM+137) and the
-// amount (MOA) of each message, as far as the file goes.
+// What a payment file says of its orders: the reference (BGM) and the stamp (DTM+137) of each
+// message, as far as the file goes.
 struct WorkFileContent {
     struct Message {
         QString refInterne;  // released characters restored; a colon of the order's reference reads as a blank
         QDateTime stamp;     // invalid when the file ends before it
-        QString amount;      // the amount's text (MOA); null when the file ends before it
     };
     QList<Message> messages;
     bool complete = false;  // the interchange runs to its UNZ

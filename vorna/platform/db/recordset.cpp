@@ -579,7 +579,8 @@ struct Recordset::Impl {
         // The file's state is taken while the query reads: no commit of another connection
         // can come between the two.
         rc = sqlite3_step(s.st);
-        readState = ReadState{conn->dataVersion(), conn->changeCount(), conn->undoneCount()};
+        // Only rows that may be written need it.
+        readState = lock == LockType::ReadOnly ? ReadState{} : ReadState{conn->dataVersion(), conn->changeCount(), conn->undoneCount()};
         ownChanges = 0;
         checkedTransaction = 0;
         for (; rc == SQLITE_ROW; rc = sqlite3_step(s.st)) {
