@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QThread>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include "common/scripteddialogs.h"
 #include "common/tempstartfolder.h"
@@ -545,8 +548,8 @@ TEST_F(GenerationTest, AnInterruptedRunsFilesAreSettledOnlyAsItsRecordSays) {
     const Case cases[] = {
         {"stopped with its summary open", nullptr, &deleted, false, false},
         {"its work file edited since, its size kept", [&](const GenerationNames& n) { rewrite(n.work, "XX'", -3); }, &leftAlone, true, true},
-        // Whether its run committed cannot be told any more: its summary page stays.
-        {"its work file taken away", [](const GenerationNames& n) { QFile::remove(n.work); }, nullptr, false, true},
+        // Its orders are still pending here: its summary page goes with it.
+        {"its work file taken away", [](const GenerationNames& n) { QFile::remove(n.work); }, nullptr, false, false},
         // Stopped while it wrote, before its record had a digest: never whole, it goes.
         {"stopped while writing",
          [&](const GenerationNames& n) {
@@ -554,8 +557,17 @@ TEST_F(GenerationTest, AnInterruptedRunsFilesAreSettledOnlyAsItsRecordSays) {
              rewrite(n.work, "UNB+UNOA:1+X'", 0);
              QFile::remove(n.summaryPage);
              GenerationRecord r;
-             r.create(folder.filePath(QStringLiteral("VornaW.mdb")), n);
+             r.create(folder.filePath(QStringLiteral("VornaW.mdb")), gen, n, id);
              r.setWork(*files::identityOf(n.work));
+         },
+         &deleted, false, false},
+        // Stopped just after it made its work file, before it could name it in its record.
+        {"stopped before its work file was recorded",
+         [&](const GenerationNames& n) {
+             for (const QString& f : QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")})) QFile::remove(folder.filePath(f));
+             rewrite(n.work, "", 0);
+             QFile::remove(n.summaryPage);
+             GenerationRecord().create(folder.filePath(QStringLiteral("VornaW.mdb")), gen, n, id);
          },
          &deleted, false, false},
     };
@@ -642,9 +654,14 @@ TEST_F(SharedFolderTest, AFolderWithoutLocksStillGenerates) {
 
 TEST_F(SharedFolderTest, AWorkFileGoneOrChangedBeforeTheCommitUndoesTheRun) {
     const qint64 id = orderOf(conn, QStringLiteral("CC1"));
-    for (const char* change : {"deleted", "truncated", "replaced by a file of its size", "edited in place, its size kept"}) {
+    const QString moved = gen.chopped(1) + QStringLiteral("-ailleurs/");
+    for (const char* change : {"deleted", "truncated", "replaced by a file of its size", "edited in place, its size kept", "moved with its folder"}) {
         dialogs.messages.clear();
         duringSummary = [&](const GenerationNames& n) {
+            if (change[0] == 'm') {
+                ASSERT_TRUE(QDir().rename(gen, moved));
+                return;
+            }
             QFile f(n.work);
             const qint64 size = f.size();
             if (change[0] == 'e') {  // one amount changed, every byte else as written
@@ -661,9 +678,18 @@ TEST_F(SharedFolderTest, AWorkFileGoneOrChangedBeforeTheCommitUndoesTheRun) {
                                change[0] == 'r' ? "L'opération a été annulée. Le fichier " + names.work +
                                                       " a été remplacé par un autre programme depuis son écriture : il n'a pas été supprimé.\r\n\r\n"
                                                       "La génération devra être réalisée à nouveau pour ces ordres."
-                                                : kCancelled.arg(names.work)}))
+                               : change[0] == 'm' ? "L'opération a été annulée. Le fichier " + names.work +
+                                                        " a été déplacé depuis son écriture (lui ou son répertoire) : il n'a pas été supprimé.\r\n\r\n"
+                                                        "La génération devra être réalisée à nouveau pour ces ordres."
+                                                  : kCancelled.arg(names.work)}))
             << change;
         EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:-::").arg(id)}) << change;
+        if (change[0] == 'm') {
+            EXPECT_TRUE(QFile::exists(moved + names.stem + ".e9_"));
+            QDir(moved).removeRecursively();
+            QDir().mkpath(gen);
+            continue;
+        }
         EXPECT_EQ(folderFiles(), change[0] == 'r' ? QStringList{names.stem + ".e9_"} : QStringList()) << change;
         QFile::remove(names.work);
     }
@@ -733,25 +759,46 @@ TEST_F(SharedFolderTest, NoFileOfARunIsWrittenThroughALinkOrATakenName) {
                 if (atQuestion) dialogs.onNextMessage([&](const auto&) { plant(); });
                 else plant();
                 run();
-                EXPECT_EQ(dialogs.texts().filter("Le fichier " + gen + name + " existe déjà").size(), 1) << dialogs.texts().join(u'|').toStdString();
                 EXPECT_EQ(readAll(outside), "intact");
                 EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("nulle-part"))));
+                // A regular file an earlier run left under the summary's or a descriptor's name is
+                // replaced; the payment file's names, and anything but a regular file, stop the run.
+                if (kind == AnothersFile && !name.contains(QLatin1String(".e9"))) {
+                    EXPECT_TRUE(QFile::exists(gen + stem + ".e93")) << dialogs.texts().join(u'|').toStdString();
+                    EXPECT_NE(readAll(gen + name), "autre");
+                    EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:G:1,00:EUR").arg(id)});
+                    conn->execute(QStringLiteral("update Ordres set genere = 0, dateGener = null, cMontant = null, cDevises = null"));
+                    continue;
+                }
+                EXPECT_EQ(dialogs.texts().filter("Le fichier " + gen + name + " existe déjà").size(), 1) << dialogs.texts().join(u'|').toStdString();
                 EXPECT_TRUE(kind == AnothersFile ? readAll(gen + name) == "autre" : QFileInfo(gen + name).isSymLink());
                 // What stays besides: at most the descriptors the run wrote before it stopped.
                 for (const QString& f : QDir(gen).entryList(QDir::Files | QDir::System))
                     EXPECT_TRUE(f == name || (atQuestion && f.endsWith(QLatin1String(".cft")))) << f.toStdString();
                 EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:-::").arg(id)});
             }
+}
 
-    // A descriptor an earlier run of these orders left, just as this run writes it, is kept.
-    for (const QString& f : QDir(gen).entryList(QDir::Files | QDir::System)) QFile::remove(gen + f);
-    const QByteArray descriptor = "[CFT]\r\npart=BQPART01\r\nidf=kesto\r\nparm='" + stem.toLatin1() + ".e93'\r\n";
-    writeFolderFile(stem + ".cft", descriptor);
+// A run answered No leaves its descriptors; the user corrects the CFT partner and runs again: the
+// new run replaces them with the new partner.
+TEST_F(SharedFolderTest, ARunAgainAfterACancelledOneReplacesWhatItLeft) {
+    setMode(QStringLiteral("CFT"));
+    const qint64 id = orderOf(conn, QStringLiteral("AG1"));
+    const QString stem = QStringLiteral("AG11") + QString::number(id).right(4);
+    const auto descriptor = [&](const char* part) {
+        return "[CFT]\r\npart=" + QByteArray(part) + "\r\nidf=kesto\r\nparm='" + stem.toLatin1() + ".e93'\r\n";
+    };
+    dialogs.answers = {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::OK};
+    run();
+    EXPECT_EQ(folderFiles(), (QStringList{stem + ".cft", "bord" + stem + ".cft"}));
+    conn->execute(QStringLiteral("update ParamRef set partCft = 'BQPART02'"));
+
     dialogs.messages.clear();
+    dialogs.answers.clear();
     run();
     EXPECT_TRUE(QFile::exists(gen + stem + ".e93")) << dialogs.texts().join(u'|').toStdString();
-    EXPECT_EQ(readAll(gen + stem + ".cft"), descriptor);
-    expectGeneratedIffInOneFinalFile(conn);
+    EXPECT_EQ(readAll(gen + stem + ".cft"), descriptor("BQPART02"));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:G:1,00:EUR").arg(id)});
 }
 
 // Two users of one data folder: what the second one does while the first one's question is
@@ -808,6 +855,51 @@ TEST(GenerationChild, RunsUntilKilled) {
     FAIL() << dialogs.texts().join(u'|').toStdString();
 }
 
+// The other process of the test below: a whole generation whose locks come slowly.
+TEST(GenerationChild, RunsWithSlowLocks) {
+    const QString start = qEnvironmentVariable("VORNA_TEST_SLOW_START");
+    if (start.isEmpty()) GTEST_SKIP() << "started by SharedFolderTest.ARunsRecordIsNeverSeenUnlockedByAnotherUsersSettling";
+    ScriptedDialogs dialogs;
+    files::FileLock::setLockCall([](int fd, int operation) {
+        QThread::msleep(300);
+        return ::flock(fd, operation);
+    });
+    OrderFileGeneration g(openConnection(jetConnectionString(start + QStringLiteral("/VornaW.mdb"))), qEnvironmentVariable("VORNA_TEST_SLOW_GEN"));
+    g.showSummary = [](rptRecapGener&) {};
+    g.run();
+    files::FileLock::setLockCall(nullptr);
+    EXPECT_TRUE(QFile::exists(g.names().final)) << dialogs.texts().join(u'|').toStdString();
+}
+
+// Another user's settling runs again and again while a run makes its record in another process:
+// it never finds the record unlocked, so never takes it from the run, which goes through.
+TEST_F(SharedFolderTest, ARunsRecordIsNeverSeenUnlockedByAnotherUsersSettling) {
+    for (int i = 0; i < 10; ++i) orderOf(conn, QStringLiteral("SL%1").arg(i));
+    const ConnectionPtr second = folder.openWorking();
+    QProcess a;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VORNA_TEST_SLOW_START"), folder.path());
+    env.insert(QStringLiteral("VORNA_TEST_SLOW_GEN"), gen);
+    a.setProcessEnvironment(env);
+    a.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GenerationChild.RunsWithSlowLocks")});
+    ASSERT_TRUE(a.waitForStarted());
+    int seenUnlocked = 0, seenRecords = 0;
+    while (!a.waitForFinished(2)) {
+        for (const QString& r : QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")})) {
+            files::FileLock probe;
+            ++seenRecords;
+            if (probe.tryLock(folder.filePath(r))) ++seenUnlocked;
+        }
+        settleWorkFiles(second, gen);
+    }
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardOutput().toStdString();
+    EXPECT_GT(seenRecords, 0);
+    EXPECT_EQ(seenUnlocked, 0);
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(folderFiles().filter(QStringLiteral(".e9")), QStringList{QStringLiteral("SL0101.e93")});
+    expectGeneratedIffInOneFinalFile(conn);
+}
+
 // Another installation generates while A's run is open in another process, and again once A is
 // killed: A's file is left to A, whose next run settles it, and it alone: a file of no order, or
 // one that names A's pending order beside another order or with another amount, or even just
@@ -858,24 +950,165 @@ TEST_F(SharedFolderTest, AKilledRunsFileIsSettledOnlyByItsOwnDatabase) {
 }
 
 // A file of generated orders whose rename was refused takes its final name at the next start,
-// before the purge takes its orders away thirty-one days later.
+// before the purge takes its orders away thirty-one days later; whether its run committed never
+// depends on the zone or the season of the machine that settles it.
 TEST_F(GenerationTest, AWorkFileOfGeneratedOrdersIsSettledAtStartBeforeThePurge) {
-    order(QStringLiteral("M1"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
-    duringSummary = [](const GenerationNames& n) { QDir().mkdir(n.final); };  // the rename is refused
-    run();
-    QDir().rmdir(names.final);
-    const QByteArray work = readAll(names.work);
-    ASSERT_FALSE(work.isEmpty());
-    Clock::advance(31 * 86400);
-    dialogs.messages.clear();
-    Startup::Hooks hooks;
-    hooks.generationFolder = [this] { return gen; };
-    ASSERT_TRUE(Startup(folder.path(), hooks).run());
-    EXPECT_EQ(dialogs.texts(), QStringList{"Le fichier " + names.work +
-                                           " laissé par une génération interrompue contient des ordres générés : il a été renommé en " +
-                                           names.final + u'.'});
-    EXPECT_EQ(readAll(names.final), work);
-    EXPECT_TRUE(rows().isEmpty());
+    const QByteArray zoneWas = qgetenv("TZ");
+    const auto zone = [](const char* tz) {
+        qputenv("TZ", tz);
+        ::tzset();
+    };
+    const struct {
+        const char* what;
+        const char* runZone;
+        const char* settleZone;
+        QDateTime at;
+    } cases[] = {
+        {"one zone", "Europe/Paris", "Europe/Paris", QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2))},
+        // 02:30 on that day does not exist in Paris, nor twice the same 02:30 in autumn.
+        {"an hour the settling zone skips", "UTC", "Europe/Paris", QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0))},
+        {"an hour the settling zone repeats", "UTC", "Europe/Paris", QDateTime(QDate(2026, 10, 25), QTime(2, 30, 0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zone(c.runZone);
+        Clock::pin(QDateTime(c.at.date(), c.at.time()));
+        conn->execute(QStringLiteral("delete from Ordres"));
+        for (const QString& f : folderFiles()) QFile::remove(gen + f);
+        order(QStringLiteral("M1"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
+        dialogs.messages.clear();
+        duringSummary = [](const GenerationNames& n) { QDir().mkdir(n.final); };  // the rename is refused
+        run();
+        QDir().rmdir(names.final);
+        const QByteArray work = readAll(names.work);
+        ASSERT_FALSE(work.isEmpty());
+        zone(c.settleZone);
+        Clock::advance(31 * 86400);
+        dialogs.messages.clear();
+        Startup::Hooks hooks;
+        hooks.generationFolder = [this] { return gen; };
+        ASSERT_TRUE(Startup(folder.path(), hooks).run());
+        EXPECT_EQ(dialogs.texts(), QStringList{"Le fichier " + names.work +
+                                               " laissé par une génération interrompue contient des ordres générés : il a été renommé en " +
+                                               names.final + u'.'});
+        EXPECT_EQ(readAll(names.final), work);
+        EXPECT_TRUE(rows().isEmpty());
+    }
+    if (zoneWas.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zoneWas);
+    ::tzset();
+}
+
+// Records planted beside the working database, or brought with a copy of another data folder:
+// the start settles nothing but this folder's own work files, by names it makes itself, and
+// never hangs nor ends on what a record is or holds.
+TEST_F(GenerationTest, PlantedRecordsActOnNothingButThisFoldersOwnWorkFiles) {
+    const qint64 id = order(QStringLiteral("PL"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
+    const QString outside = folder.filePath(QStringLiteral("dehors.txt"));
+    const QString database = folder.filePath(QStringLiteral("VornaW.mdb"));
+    const auto idText = [](const QString& path) {
+        const auto i = files::identityOf(path);
+        return QByteArray::number(i->device) + ':' + QByteArray::number(i->inode);
+    };
+    const auto deviceInode = [&](const QString& path) {
+        const auto i = files::identityOf(path);
+        return "device=" + QByteArray::number(i->device) + "\ninode=" + QByteArray::number(i->inode) + '\n';
+    };
+    const auto plant = [&](const QByteArray& bytes) {
+        QFile f(folder.filePath(QStringLiteral("VornaW.generation-plante")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // The record a stopped run left, with one line changed or added.
+    const auto editRecord = [&](const QByteArray& key, const QByteArray& value) {
+        const QStringList records = QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")});
+        ASSERT_EQ(records.size(), 1);
+        QByteArray bytes = readAll(folder.filePath(records[0]));
+        QByteArray out;
+        for (const QByteArray& line : bytes.split('\n'))
+            if (!line.isEmpty() && !line.startsWith(key + '=')) out += line + '\n';
+        QFile f(folder.filePath(records[0]));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(out + key + '=' + value.toPercentEncoding() + '\n');
+    };
+    const QByteArray ours = "database=" + idText(database) + "\nfolder=" + gen.toUtf8().toPercentEncoding() + '\n';
+    const struct {
+        const char* what;
+        std::function<QStringList()> plant;  // the files that must stay as they are
+        bool recordStays;
+    } cases[] = {
+        {"an old record naming a file outside", [&] { plant("work=" + outside.toUtf8() + '\n' + deviceInode(outside)); return QStringList{outside}; }, true},
+        {"one naming the working database", [&] { plant(ours + "stem=VornaW\n" + deviceInode(database)); return QStringList{database}; }, true},
+        {"a stem that leaves the folder", [&] { plant(ours + "stem=../dehors\n" + deviceInode(outside)); return QStringList{outside}; }, true},
+        {"a copied data folder's record", [&] { abandonAtSummary(); editRecord("database", "1:2"); return QStringList{names.work, names.summaryPage}; }, true},
+        {"another generation folder's", [&] { abandonAtSummary(); editRecord("folder", folder.path().toUtf8() + '/'); return QStringList{names.work}; }, true},
+        {"a work file name that is a fifo",
+         [&] {
+             const QString fifo = gen + QStringLiteral("PL1") + QString::number(id).right(4) + ".e9_";
+             ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+             plant(ours + "stem=PL1" + QString::number(id).right(4).toLatin1() + '\n' + deviceInode(fifo));
+             return QStringList{fifo};
+         },
+         false},
+        {"a record that is a fifo",
+         [&] {
+             ::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("VornaW.generation-plante"))).constData(), 0600);
+             return QStringList{};
+         },
+         true},
+        {"a record that leads to an endless device",
+         [&] {
+             QFile::link(QStringLiteral("/dev/zero"), folder.filePath(QStringLiteral("VornaW.generation-plante")));
+             return QStringList{};
+         },
+         true},
+        {"a record of 64 GiB",
+         [&] {
+             QFile f(folder.filePath(QStringLiteral("VornaW.generation-plante")));
+             if (f.open(QIODevice::WriteOnly)) f.resize(qint64(64) << 30);
+             return QStringList{};
+         },
+         true},
+        // The committed run's own record, its final name pointing outside: the file takes this
+        // folder's own final name.
+        {"a final name outside",
+         [&] {
+             duringSummary = [](const GenerationNames& n) { QDir().mkdir(n.final); };
+             run();
+             duringSummary = nullptr;
+             QDir().rmdir(names.final);
+             editRecord("final", outside.toUtf8() + ".e93");
+             return QStringList{};
+         },
+         false},
+    };
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("intact");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")}, QDir::AllEntries | QDir::System))
+            QFile::remove(folder.filePath(f));
+        for (const QString& f : QDir(gen).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) QFile::remove(gen + f);
+        conn->execute(QStringLiteral("update Ordres set genere = 0, dateGener = null, cMontant = null, cDevises = null"));
+        const QStringList stay = c.plant();
+        QMap<QString, QByteArray> before;
+        for (const QString& f : stay) before[f] = QFileInfo(f).isFile() ? readAll(f) : QByteArray("<fifo>");
+        const QStringList records = QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")}, QDir::AllEntries | QDir::System);
+        dialogs.messages.clear();
+        Startup::Hooks hooks;
+        hooks.generationFolder = [this] { return gen; };
+        ASSERT_TRUE(Startup(folder.path(), hooks).run()) << dialogs.texts().join(u'|').toStdString();
+        for (const QString& f : stay) EXPECT_EQ(QFileInfo::exists(f) ? (QFileInfo(f).isFile() ? readAll(f) : QByteArray("<fifo>")) : QByteArray(), before[f]) << f.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outside + ".e93"));
+        EXPECT_EQ(readAll(outside), "intact");
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")}, QDir::AllEntries | QDir::System),
+                  c.recordStays ? records : QStringList());
+    }
+    // The committed run of the last case took this folder's final name.
+    EXPECT_EQ(folderFiles(), (QStringList{names.final.mid(gen.size()), names.summaryPage.mid(gen.size())}));
 }
 
 TEST_F(GenerationTest, TheSummaryPageAroundItsBody) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <cstdio>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -224,6 +228,79 @@ TEST_F(StartupTest, PurgeKeepsPendingAndRecentOrders) {
     EXPECT_EQ(refs, QStringList({"OLD29", "PENDING"}));
 }
 
+// Another user's generation waits for its confirmation with its transaction open on the working
+// database (it has marked its orders): a start meanwhile leaves the purge to a later start, without
+// a word, and the next start after that transaction ends purges.
+TEST_F(StartupTest, APurgeThatFindsTheFileHeldByAnotherUserIsLeftForALaterStart) {
+    const QString working = folder.createWorkingDatabase();
+    const QString markOrders = QStringLiteral("update Ordres set refInterne = refInterne");
+    // Each holds the write lock until the object it answers goes.
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<void>()> hold;
+    } holders[] = {
+        {"a connection of this program",
+         [&]() -> std::shared_ptr<void> {
+             auto c = folder.openWorking();
+             c->beginTrans();
+             c->execute(markOrders);
+             return c;
+         }},
+        {"another process",
+         [&]() -> std::shared_ptr<void> {
+             std::shared_ptr<QProcess> p(new QProcess, [](QProcess* q) {
+                 q->kill();
+                 q->waitForFinished();
+                 delete q;
+             });
+             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+             env.insert(QStringLiteral("VORNA_TEST_CHILD_WORKING"), working);
+             p->setProcessEnvironment(env);
+             p->start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=StartupChild.HoldsAWriteTransactionUntilKilled")});
+             QByteArray out;
+             while (!out.contains("VORNA-CHILD-HOLDS-THE-FILE") && p->waitForReadyRead(60000)) out += p->readAllStandardOutput();
+             if (out.contains("VORNA-CHILD-HOLDS-THE-FILE")) return p;
+             ADD_FAILURE() << out.toStdString() << p->readAllStandardError().toStdString();
+             return nullptr;
+         }},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        {
+            auto c = folder.openWorking();
+            TempStartFolder::insertOrder(c, {{"refInterne", "OLD31"}, {"genere", true}, {"dateGener", kNow.addDays(-31)}});
+        }
+        dialogs.messages.clear();
+        {
+            const std::shared_ptr<void> held = h.hold();
+            ASSERT_TRUE(held);
+            EXPECT_TRUE(runStartup());
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+            EXPECT_EQ(startup->state().listQuery, Startup::ListQuery);
+            // Nothing of the purge is left open on the connection the settings window keeps.
+            EXPECT_EQ(startup->state().dfwConn->transactionLevel(), 0);
+            EXPECT_EQ(orderCount(), 1);
+        }
+        EXPECT_TRUE(runStartup());
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+        EXPECT_EQ(orderCount(), 0);
+    }
+}
+
+// The other process of the test above: another user's write transaction on the working database
+// it is given, open until it is killed.
+TEST(StartupChild, HoldsAWriteTransactionUntilKilled) {
+    const QString working = qEnvironmentVariable("VORNA_TEST_CHILD_WORKING");
+    if (working.isEmpty()) GTEST_SKIP() << "started by StartupTest.APurgeThatFindsTheFileHeldByAnotherUserIsLeftForALaterStart";
+    const ConnectionPtr c = openConnection(jetConnectionString(working));
+    c->beginTrans();
+    ASSERT_GT(c->execute(QStringLiteral("update Ordres set refInterne = refInterne")), 0);
+    std::fputs("VORNA-CHILD-HOLDS-THE-FILE\n", stdout);
+    std::fflush(stdout);
+    for (;;) QThread::sleep(1);
+}
+
 // The purge goes through the index on the generation date, also in a working database made
 // before the index was shipped: it gains it at start-up.
 TEST_F(StartupTest, ThePurgeGoesThroughTheIndexOfGenerationDates) {
@@ -358,7 +435,7 @@ TEST_F(StartupTest, TheCleanUpSkipsSilentlyWhatItCannotDeleteAndTheStartGoesOn) 
 }
 
 // A data file that cannot be reached keeps the security message, with the database's reason and
-// the file: a read-only file, a file locked by another program.
+// the file: a read-only file, a file another program keeps to itself (not even read).
 TEST_F(StartupTest, AccessFailuresAreSecurityErrorsThatGiveTheDatabasesReason) {
     const QString working = folder.createWorkingDatabase();
     sqlite3* other = nullptr;
@@ -367,7 +444,7 @@ TEST_F(StartupTest, AccessFailuresAreSecurityErrorsThatGiveTheDatabasesReason) {
         QFile::setPermissions(working, QFileDevice::ReadOwner | (locked ? QFileDevice::WriteOwner : QFileDevice::ReadUser));
         if (locked) {
             ASSERT_EQ(sqlite3_open(QFile::encodeName(working).constData(), &other), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         }
         const char* reason = locked ? "verrouillé par un autre utilisateur" : "lecture seule";
         EXPECT_FALSE(runStartup());

@@ -126,6 +126,7 @@ TEST_F(Connections, AReadOnlyFileIsReadButEveryWriteIsRefused) {
     VbError e = errorOf([&] { c->execute(QStringLiteral("delete * from Ordres")); });
     EXPECT_EQ(e.number, err::AccessDenied);
     EXPECT_TRUE(e.description.contains(path)) << e.description.toStdString();
+    EXPECT_FALSE(Connection::isBusy(e));  // waiting would not help
 
     // Through a recordset, too.
     Recordset rs;
@@ -208,6 +209,11 @@ TEST_F(Connections, AnOpenTransactionThatHasNotWrittenLetsAnotherConnectionWrite
     first->setBusyTimeout(50);
     const VbError e = errorOf([&] { TempStartFolder::insertOrder(first); });
     EXPECT_EQ(e.number, err::AccessDenied);
+    EXPECT_TRUE(e.description.contains(QStringLiteral("verrouillé par un autre utilisateur"))) << e.description.toStdString();
+    // Told apart from the other refusals by the layer, not by its text; a fault of the test hook
+    // with the same number and text is no lock.
+    EXPECT_TRUE(Connection::isBusy(e));
+    EXPECT_FALSE(Connection::isBusy(VbError(e.number, e.source, e.description)));
     second->rollbackTrans();
     TempStartFolder::insertOrder(first);
     EXPECT_EQ(orderCount(second), 1);

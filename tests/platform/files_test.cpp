@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,39 @@ TEST_F(FilesTest, FailedCopiesSayWhyAndLeaveNoTarget) {
     EXPECT_EQ(errorOf([&] { fs::copyFile(path("src"), path("dir")); }, path("dir")), fs::errnum::PathFileAccess);
     EXPECT_EQ(names(), before);
     EXPECT_TRUE(QDir(path("dir")).isEmpty());
+}
+
+// A new file is made whole or not at all, and never through a name anything bears.
+TEST_F(FilesTest, NewFilesAreWholeAndNeverWrittenThroughATakenName) {
+    write(path("outside"), "intact");
+    ASSERT_TRUE(QFile::link(path("outside"), path("link")));
+    ASSERT_TRUE(QFile::link(path("nowhere"), path("dangling")));
+    write(path("taken"), "other");
+    for (const char* name : {"link", "dangling", "taken"})
+        EXPECT_EQ(errorOf([&] { fs::writeNewFile(path(name), "new"); }, path(name)), fs::errnum::FileAlreadyExists) << name;
+    EXPECT_EQ(read(path("outside")), "intact");
+    EXPECT_EQ(read(path("taken")), "other");
+    EXPECT_FALSE(QFileInfo::exists(path("nowhere")));
+    EXPECT_EQ(errorOf([&] { fs::writeNewFile(path("no/x"), "new"); }, path("no/x")), fs::errnum::PathFileAccess);
+    // A full disk (here a file size limit) cuts the write: nothing of it stays, and the reason is French.
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    VbError cut(0, QString(), QString());
+    try {
+        fs::writeNewFile(path("cut"), QByteArray(100, 'x'));
+    } catch (const VbError& e) {
+        cut = e;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(cut.description, "Le fichier " + path("cut") + " ne peut pas être écrit : Fichier trop volumineux");
+    EXPECT_FALSE(QFileInfo::exists(path("cut")));
+    fs::writeNewFile(path("whole"), QByteArray(100, 'x'));
+    EXPECT_EQ(read(path("whole")), QByteArray(100, 'x'));
 }
 
 // Nothing is written through a link to a fifo, a folder or nowhere, nor into a fifo; nothing is

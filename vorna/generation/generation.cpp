@@ -97,7 +97,7 @@ QString OrderFileGeneration::currencyKey(const QString& devOrdre, const QString&
 void OrderFileGeneration::run() {
     phases_ = Phases{};
     try {
-        settleWorkFiles(conn_);
+        settleWorkFiles(conn_, folder_);
         clock_.start();
         if (!openRecordsets()) return;
         if (!checkFolder() || !checkPartner()) return;
@@ -110,6 +110,10 @@ void OrderFileGeneration::run() {
         // Nothing has changed yet: say why the run cannot start.
         closeRecordsets();
         msgBox(e.description, MsgButtons::OK, MsgIcon::Critical, FailureTitle);
+        return;
+    } catch (const std::exception& e) {
+        closeRecordsets();
+        msgBox(QString::fromLocal8Bit(e.what()), MsgButtons::OK, MsgIcon::Critical, FailureTitle);
         return;
     }
 
@@ -194,24 +198,35 @@ bool OrderFileGeneration::checkPartner() {
 void OrderFileGeneration::buildNames() {
     pending_->moveFirst();
     const QString ref = pending_->value(QStringLiteral("refInterne")).toText();
-    const qint64 first = pending_->value(QStringLiteral("idOrdre")).toInt();
-    names_ = GenerationNames::of(folder_, fileStem(ref, count_, first));
+    firstOrder_ = pending_->value(QStringLiteral("idOrdre")).toInt();
+    names_ = GenerationNames::of(folder_, fileStem(ref, count_, firstOrder_));
 }
 
-// Every file of the run is made new: a name that anything bears already (a file of an earlier
-// run, another installation's, a link planted in a shared folder) stops the run before anything
-// is written. A descriptor an earlier run of these orders left, as this run would write it, is
-// kept as it is.
+// The payment file's names are the run's alone: a name that anything bears already (a file of
+// an earlier run, another installation's, a link planted in a shared folder) stops the run before
+// anything is written. A summary page or a descriptor an earlier run left is a regular file the
+// run replaces; anything else under their names (a link, a folder, a fifo) stops the run too.
 bool OrderFileGeneration::namesAreFree() {
-    QStringList names{names_.work, names_.final, names_.summaryPage};
-    for (const auto& [path, bytes] : descriptors())
-        if (!files::sameRegularFile(path, bytes)) names << path;
-    for (const QString& name : std::as_const(names))
-        if (files::identityOf(name)) {
+    QStringList replaced{names_.summaryPage};
+    for (const auto& d : descriptors()) replaced << d.first;
+    for (const QString& name : QStringList{names_.work, names_.final} + replaced)
+        if (files::identityOf(name) && (!replaced.contains(name) || !files::regularFile(name))) {
             msgBox(QStringLiteral("Le fichier ") + name + QStringLiteral(" existe déjà"), MsgButtons::OK, MsgIcon::Critical, kImpossible);
             return false;
         }
     return true;
+}
+
+// Takes away the regular file an earlier run left under `path`, so that the run's own is made
+// new in its place; never anything else (a link stays, and the new file's creation then says
+// the name is taken).
+void OrderFileGeneration::clearOldFile(const QString& path) {
+    if (!files::regularFile(path)) return;
+    const std::optional<files::Identity> old = files::identityOf(path);
+    errno = 0;
+    if (old && !files::removeIfStill(path, *old) && errno != 0 && errno != ENOENT)
+        throw VbError(files::errnum::PathFileAccess, kSource,
+                      QStringLiteral("Le fichier ") + path + QStringLiteral(" ne peut pas être remplacé : ") + files::systemErrorText(errno));
 }
 
 std::optional<QString> OrderFileGeneration::cftPartner() {
@@ -240,7 +255,7 @@ bool OrderFileGeneration::askToGenerate() {
 void OrderFileGeneration::beginWork() {
     clock_.restart();
     // The run's record comes first: a later run settles only a work file its record names.
-    record_.create(conn_->path(), names_);
+    record_.create(conn_->path(), folder_, names_, firstOrder_);
     conn_->beginTrans();
     inTransaction_ = true;
     work_.setFileName(names_.work);
@@ -261,15 +276,16 @@ void OrderFileGeneration::beginWork() {
         if (made) files::removeIfStill(names_.work, *made);
         throw e;
     };
+    // Held until the run ends: the confirmation reads the very file written through it, and a
+    // settling leaves a held file alone.
+    if (!workLock_.lockOpenFile(work_.handle(), 5000))
+        giveUp(VbError(files::errnum::PathFileAccess, kSource,
+                       QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" ne peut pas être réservé à cette génération.")));
     try {
         record_.setWork(*files::identityOfOpen(work_.handle()));
     } catch (const VbError& e) {
         giveUp(e);
     }
-    // Held until the run ends: the confirmation reads the very file written through it.
-    if (!workLock_.lockOpenFile(work_.handle(), 5000))
-        giveUp(VbError(files::errnum::PathFileAccess, kSource,
-                       QStringLiteral("Le fichier ") + names_.work + QStringLiteral(" ne peut pas être réservé à cette génération.")));
     // Another run of the same name (another installation sharing the folder) may have ended
     // since the check, while the question was asked: its final file is never renamed over,
     // nor deleted by this run's cancellation. Once the work name is held, no run takes the
@@ -344,24 +360,12 @@ void OrderFileGeneration::flushWorkFile() {
     record_.setWritten(writtenSize_, digestKey_, writtenDigest_);
 }
 
-// The descriptors are made new, as the other files of the run; one an earlier run of these
-// orders left, as this run would write it, stays as it is.
+// The descriptors replace those an earlier run of these orders left, and are made new: never
+// written through a name. One that cannot be written whole goes: a later run would find it.
 void OrderFileGeneration::writeDescriptors() {
     for (const auto& [path, bytes] : descriptors()) {
-        if (files::sameRegularFile(path, bytes)) continue;
-        QFile f(path);
-        errno = 0;
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const int error = errno;
-            if (error == EEXIST)
-                throw VbError(files::errnum::FileAlreadyExists, kSource, QStringLiteral("Le fichier ") + path + QStringLiteral(" existe déjà"));
-            throw VbError(files::errnum::PathFileAccess, kSource,
-                          QStringLiteral("Le fichier ") + path + QStringLiteral(" ne peut pas être créé : ") + files::writeFailureText(f, error));
-        }
-        errno = 0;
-        if (f.write(bytes) != bytes.size() || !f.flush())
-            throw VbError(files::errnum::PathFileAccess, kSource,
-                          QStringLiteral("Le fichier ") + path + QStringLiteral(" ne peut pas être écrit : ") + files::writeFailureText(f, errno));
+        clearOldFile(path);
+        files::writeNewFile(path, bytes);
     }
 }
 
@@ -375,7 +379,9 @@ void OrderFileGeneration::produceSummary() {
     report.setFileName(names_.work);
     report.setTotals(totals_.entries());
     report.addGenerFormat();
-    // Made new: a name taken since the check is never written through.
+    // Made new in the place of an earlier run's page: a name taken since the check is never
+    // written through.
+    clearOldFile(names_.summaryPage);
     if (report.exportReport(rptRecapGener::ExportKey, names_.summaryPage, false, false)) {
         summaryMade_ = files::identityOf(names_.summaryPage);
         if (summaryMade_) record_.setSummary(*summaryMade_);
@@ -448,6 +454,10 @@ void OrderFileGeneration::cancel() {
         text = QStringLiteral("L'opération a été annulée. Le fichier ") + names_.work +
                QStringLiteral(" a été remplacé par un autre programme depuis son écriture : il n'a pas été supprimé.");
         break;
+    case WorkFileFate::Moved:
+        text = QStringLiteral("L'opération a été annulée. Le fichier ") + names_.work +
+               QStringLiteral(" a été déplacé depuis son écriture (lui ou son répertoire) : il n'a pas été supprimé.");
+        break;
     case WorkFileFate::Kept:
         text = QStringLiteral("L'opération a été annulée, mais le fichier ") + names_.work +
                QStringLiteral(" n'a pas pu être supprimé : la prochaine génération le supprimera.");
@@ -461,7 +471,10 @@ void OrderFileGeneration::cancel() {
 // file, which the run has not made before its confirmation.
 OrderFileGeneration::WorkFileFate OrderFileGeneration::undoFiles() {
     if (summaryMade_) files::removeIfStill(names_.summaryPage, *summaryMade_);
-    if (!files::identityOf(names_.work)) return WorkFileFate::Deleted;
+    if (!files::identityOf(names_.work)) {
+        // Gone from its name: deleted, or moved away with its folder (the file still has a name).
+        return workLock_.isNamed() ? WorkFileFate::Moved : WorkFileFate::Deleted;
+    }
     if (!workLock_.isLocked() || !workLock_.isStillAt(names_.work)) return WorkFileFate::Replaced;
     try {
         files::deleteFile(names_.work);

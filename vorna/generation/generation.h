@@ -97,6 +97,7 @@ private:
     bool checkPartner();
     void buildNames();
     bool namesAreFree();
+    void clearOldFile(const QString& path);
     // The settings' CFT partner; none outside CFT mode (modeTransfert exactly "CFT").
     std::optional<QString> cftPartner();
     // The CFT descriptors of the run, name and bytes (none outside CFT mode).
@@ -116,7 +117,7 @@ private:
     void confirm();
     void cancel();
     // What became of the work file when the run was undone.
-    enum class WorkFileFate { Deleted, Replaced, Kept };
+    enum class WorkFileFate { Deleted, Replaced, Moved, Kept };
     WorkFileFate undoFiles();
     void closeRecordsets();
 
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<Recordset> pending_;
     std::unique_ptr<Recordset> settings_;
     int count_ = 0;
+    qint64 firstOrder_ = 0;
     GenerationNames names_;
     QFile work_;
     files::FileLock workLock_;  // held on the work file from its creation to the run's end

@@ -17,7 +17,7 @@ namespace vorna {
 struct WorkFileContent {
     struct Message {
         QString refInterne;  // released characters restored; a colon of the order's reference reads as a blank
-        QDateTime stamp;     // invalid when the file ends before it
+        QString stamp;       // the DTM+137 stamp as written, "yyMMddHHmmss"; empty when the file ends before it
     };
     QList<Message> messages;
     bool complete = false;  // the interchange runs to its UNZ
@@ -26,11 +26,14 @@ WorkFileContent readWorkFile(const QByteArray& bytes);
 
 struct GenerationNames;
 
-// What a run of this data folder keeps beside the working database while it is not over: the
-// names of its files, then which file its work file is (device and inode), its size and digest
-// once it is whole on disk, and which file its summary page is. The record is locked while its
-// run lives, and goes when the run ends; a record left behind (the program killed, or a rename
-// refused after the commit) lets a later run settle that work file, and that file only.
+// What a run of this data folder keeps beside the working database while it is not over: which
+// working database and generation folder it ran on, its stem and first order, then which file its
+// work file is (device and inode), its size and digest once it is whole on disk, and which file
+// its summary page is. The record is locked while its run lives, and goes when the run ends; a
+// record left behind (the program killed, or a rename refused after the commit) lets a later run
+// settle that work file, and that file only. The key of its digest is in the record, which every
+// user of the data folder reads: the digest tells a file changed since it was written, not a
+// forgery by someone who reads the record.
 class GenerationRecord {
 public:
     GenerationRecord() = default;
@@ -38,9 +41,11 @@ public:
     GenerationRecord(const GenerationRecord&) = delete;
     GenerationRecord& operator=(const GenerationRecord&) = delete;
 
-    // Writes a new record beside `workingDatabase` (before the work file is made), locked until
-    // it is removed or the object goes. Throws VbError when it cannot be written.
-    void create(const QString& workingDatabase, const GenerationNames& names);
+    // Writes a new record beside `workingDatabase` (before the work file is made). It is made,
+    // locked and written under a name the settling does not read, and only then takes its own
+    // name: no settling ever sees it unlocked. Locked until it is removed or the object goes.
+    // Throws VbError when it cannot be written.
+    void create(const QString& workingDatabase, const QString& folder, const GenerationNames& names, qint64 firstOrder);
     void setWork(const files::Identity& id);
     void setWritten(qint64 size, const QByteArray& key, const QByteArray& digest);
     void setSummary(const files::Identity& id);
@@ -64,12 +69,14 @@ private:
 };
 
 // Settles the work files (".e9_") that runs of this data folder left behind, as their records
-// say (records of live runs are locked and left alone): a work file that is still the file the
-// record names, whole and unchanged since it was written, takes its final name when its orders
-// are generated in this working database, and goes with its summary page when they are not (its
-// run never committed). A work file that is not provably the record's (another file in its
-// place, a file changed since, or one the run had not finished recording) is never renamed nor
-// deleted; a record naming nothing left goes. Each settled file is said in a message box.
-void settleWorkFiles(const ConnectionPtr& conn);
+// say (records of live runs are locked and left alone). Nothing is taken from a record as a
+// path: the files are named from `generationFolder` and the run's stem, and a record of another
+// working database or of another generation folder is left as it is. A work file that is still
+// the file the record names, whole and unchanged since it was written, takes its final name when
+// its orders are generated in this working database, and goes with its summary page when they
+// are not (its run never committed). A work file that is not provably the record's (another file
+// in its place, a file changed since, one a live run holds) is never renamed nor deleted. Each
+// settled file is said in a message box; a record that cannot be read through is said and left.
+void settleWorkFiles(const ConnectionPtr& conn, const QString& generationFolder);
 
 }  // namespace vorna

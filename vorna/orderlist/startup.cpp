@@ -179,19 +179,48 @@ void Startup::openAndPurge() {
     // A payment file whose orders were marked generated but that kept its work name (the program
     // stopped, or the rename was refused) takes its final name before the purge takes those
     // orders away: once they are gone, nothing tells that its run committed.
+    // The settling never stops a start: what it could not look at stays as it is, and is said.
+    const QString left = QStringLiteral("Les fichiers laissés par une génération interrompue n'ont pas pu être examinés : ");
+    const QString rest = QStringLiteral(". Ils sont laissés tels quels ; le démarrage continue.");
     try {
-        settleWorkFiles(state_.dfwConn);
-    } catch (const VbError&) {
+        settleWorkFiles(state_.dfwConn, hooks_.generationFolder ? hooks_.generationFolder() : QString());
+    } catch (const VbError& e) {
+        msgBox(left + e.description + rest, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Génération d'un fichier d'ordres"));
+    } catch (const std::exception& e) {
+        msgBox(left + QString::fromLocal8Bit(e.what()) + rest, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Génération d'un fichier d'ordres"));
     }
-    state_.dfwConn->beginTrans();
+    // The purge only tidies up. When another user's transaction holds the file (a generation
+    // waiting for its confirmation, which may take minutes), it waits a little, then is left to a
+    // later start: nothing is deleted and this start goes on. Any other failure ends the start.
+    // With nothing to delete it takes no write lock at all, which spares the wait at most starts;
+    // a file that may only be read still goes through it, which says what is wrong with the file.
+    constexpr int kPurgeWaitMs = 5000;
+    Connection& conn = *state_.dfwConn;
+    const int usualWait = conn.busyTimeout();
+    conn.setBusyTimeout(kPurgeWaitMs);
     try {
-        state_.dfwConn->execute(state_.listQuery);
-    } catch (...) {
-        // Nothing of the purge may stay half done.
-        state_.dfwConn->rollbackTrans();
-        throw;
+        Recordset due;
+        due.open(QStringLiteral("select count(*) from Ordres where ") + PurgeStatement.section(QStringLiteral(" where "), 1),
+                 state_.dfwConn, CursorType::ForwardOnly, LockType::ReadOnly);
+        const bool nothingDue = due.value(0).toInt() == 0;
+        due.close();
+        if (!nothingDue || conn.isReadOnly()) {
+            conn.beginTrans();
+            try {
+                conn.execute(state_.listQuery);
+                conn.commitTrans();
+            } catch (...) {
+                // Nothing of the purge may stay half done (a refused commit leaves it open).
+                if (conn.transactionLevel() > 0) conn.rollbackTrans();
+                throw;
+            }
+        }
+    } catch (const VbError& e) {
+        conn.setBusyTimeout(usualWait);
+        if (!Connection::isBusy(e)) throw;
+        return;
     }
-    state_.dfwConn->commitTrans();
+    conn.setBusyTimeout(usualWait);
 }
 
 void Startup::cleanGenerationFolder() {

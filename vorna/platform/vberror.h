@@ -15,6 +15,10 @@ public:
     long number;
     QString source;
     QString description;
+    // The engine's own code for the failure, as the old provider's NativeError gave it: SQLite's
+    // extended result code in the errors of the database layer (source "Vorna.db"), 0 elsewhere.
+    // Callers look at it through the layer (Connection::isBusy), never at the text.
+    long nativeError = 0;
 
     const char* what() const noexcept override;
 

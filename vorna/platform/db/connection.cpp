@@ -123,6 +123,17 @@ Connection::Connection() = default;
 Connection::~Connection() { close(); }
 
 VbError Connection::error(int code, const QString& context) const {
+    VbError e = describe(code, context);
+    e.nativeError = code;
+    return e;
+}
+
+bool Connection::isBusy(const VbError& e) {
+    const long primary = e.nativeError & 0xff;
+    return e.source == kSource && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+}
+
+VbError Connection::describe(int code, const QString& context) const {
     const QString file = path_;
     const QString detail = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
     auto with = [&](const QString& text) { return context.isEmpty() ? text : text + QStringLiteral(" (") + context + u')'; };

@@ -71,6 +71,14 @@ public:
     bool isReadOnly() const { return readOnly_; }
     // How long a write waits for another connection's lock before it fails (2000 ms).
     void setBusyTimeout(int milliseconds);
+    int busyTimeout() const { return busyTimeout_; }
+
+    // True for an error of this layer that only says another connection (another user) holds the
+    // file for its own transaction: waiting may be enough. Such an error keeps the number and the
+    // text of any refused access (err::AccessDenied, "verrouillé par un autre utilisateur"), so
+    // callers that show it need no case of their own; those that can leave their work for later
+    // tell it apart here.
+    static bool isBusy(const VbError& error);
 
     // Turns the current SQLite error of this connection into a VbError (source "Vorna.db").
     [[noreturn]] void raise(int sqliteCode, const QString& context = QString()) const;
@@ -96,6 +104,7 @@ private:
         VbError error{0, QString(), QString()};
         bool due();
     };
+    VbError describe(int sqliteCode, const QString& context) const;
     sqlite3* db_ = nullptr;
     QString connectionString_;
     QString path_;

@@ -57,6 +57,21 @@ bool FileLock::lockOpenFile(int fd, int waitMs) {
     return true;
 }
 
+bool FileLock::tryLockOpenFile(int fd) {
+    release();
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return false;
+    int rc;
+    while ((rc = lockCall()(own, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        ::close(own);
+        return false;
+    }
+    fd_ = own;
+    return true;
+}
+
 void FileLock::release() {
     if (fd_ < 0) return;
     ::flock(fd_, LOCK_UN);
@@ -68,6 +83,11 @@ bool FileLock::isStillAt(const QString& path) const {
     struct stat held {}, named {};
     if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(QFile::encodeName(path).constData(), &named) != 0) return false;
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool FileLock::isNamed() const {
+    struct stat held {};
+    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && held.st_nlink > 0;
 }
 
 qint64 FileLock::size() const {

@@ -24,11 +24,16 @@ public:
     // without one and the answer is true: no other run can lock it either, and tryLock() leaves
     // such a file alone.
     bool lockOpenFile(int fd, int waitMs);
+    // Locks the file open on `fd` now, without waiting; false when another holder has it, and on
+    // a file system that offers no locks: a file no one can lock may belong to a live run.
+    bool tryLockOpenFile(int fd);
     void release();
     bool isLocked() const { return fd_ >= 0; }
 
     // True when `path` still names the locked file (the same file, not one put in its place).
     bool isStillAt(const QString& path) const;
+    // True while the locked file still has a name in some folder (it was moved, not deleted).
+    bool isNamed() const;
     // The locked file's size; -1 when nothing is locked.
     qint64 size() const;
     // The digest of the locked file's content under `key` (ContentDigest::ofFile); empty when

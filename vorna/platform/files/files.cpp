@@ -267,6 +267,35 @@ void deleteFile(const QString& path) {
     if (!QFile::remove(path)) raise(failureOf(path, true), path);
 }
 
+void writeNewFile(const QString& path, const QByteArray& bytes) {
+    const auto fail = [&](long number, const QString& what, int error) {
+        throw VbError(number, QCoreApplication::applicationName(),
+                      QStringLiteral("Le fichier ") + path + what + (error ? QStringLiteral(" : ") + systemErrorText(error) : QString()));
+    };
+    const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) fail(errnum::FileAlreadyExists, QStringLiteral(" existe déjà"), 0);
+        fail(errnum::PathFileAccess, QStringLiteral(" ne peut pas être créé"), errno ? errno : ENOENT);
+    }
+    qsizetype done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    const std::optional<Identity> made = identityOfOpen(fd);
+    ::close(fd);
+    if (!error) return;
+    if (made) removeIfStill(path, *made);
+    fail(errnum::PathFileAccess, QStringLiteral(" ne peut pas être écrit"), error);
+}
+
 bool createFolder(const QString& path) { return !path.isEmpty() && QDir().mkdir(path); }
 
 QDateTime lastModified(const QString& path) {
@@ -324,17 +353,6 @@ std::optional<Identity> identityOfOpen(int fd) {
 
 bool removeIfStill(const QString& path, const Identity& id) {
     return identityOf(path) == id && ::unlink(QFile::encodeName(path).constData()) == 0;
-}
-
-bool sameRegularFile(const QString& path, const QByteArray& bytes) {
-    const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    QFile f;
-    struct stat st;
-    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size() &&
-                      f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && f.readAll() == bytes;
-    ::close(fd);
-    return same;
 }
 
 namespace {

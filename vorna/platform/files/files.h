@@ -59,6 +59,10 @@ void replaceFile(const QString& from, const QString& to);
 // file system has none, a copy that keeps the file's last change.
 void keepUnder(const QString& from, const QString& to);
 void deleteFile(const QString& path);
+// Makes `path` a new file holding `bytes`, on the disk when it returns: never through a name that
+// anything bears (58 "Le fichier … existe déjà", a link too). A file that cannot be written whole
+// (a full disk) goes again: 75 with the system's reason.
+void writeNewFile(const QString& path, const QByteArray& bytes);
 // Creates one folder level; false when it could not (its parent missing, no right, already there).
 bool createFolder(const QString& path);
 
@@ -98,10 +102,8 @@ std::optional<Identity> identityOfOpen(int fd);
 // Removes `path` only while it still names the file `id`, never one put in its place; false when
 // it did not (gone, replaced, or refused).
 bool removeIfStill(const QString& path, const Identity& id);
-// Whether `path` is a regular file of its folder (not a link) holding exactly `bytes`.
-bool sameRegularFile(const QString& path, const QByteArray& bytes);
-// A keyed digest of a file's content (SipHash-2-4 under a 128-bit secret key): with a key drawn
-// for each file and kept out of reach, no one can make other bytes of the same digest. Bytes
+// A keyed digest of a file's content (SipHash-2-4 under a 128-bit key): under a key drawn for
+// each file, no one who does not know the key can make other bytes of the same digest. Bytes
 // are added as they are written; ofFile() reads a whole file back to compare.
 class ContentDigest {
 public:
