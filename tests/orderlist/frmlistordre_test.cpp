@@ -10,11 +10,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "common/qtsupport.h"
 #include "common/scripteddialogs.h"
 #include "common/tempstartfolder.h"
 #include "orderlist/frmlistordre.h"
+#include "orderlist/settingsgate.h"
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
 #include "platform/environment.h"
@@ -73,6 +75,12 @@ protected:
     FlexGrid& grid() { return *window().MSHFlexGrid1; }
 
     bool show() { return vorna::test::showActive(&window()); }
+    // Resizes the window as the user does, by its frame: the desktop resizes the native window
+    // and the window hears of it as a spontaneous event.
+    void userResize(QSize size) {
+        window().windowHandle()->resize(size);
+        QCoreApplication::processEvents();
+    }
 
     QPoint cellCentre(int row, int col) { return grid().visualRect(grid().model()->index(row - 1, col)).center(); }
 
@@ -479,14 +487,44 @@ TEST_F(OrderListWindow, ResizingPlacesTheListAndChecksTheSettingsOnceStarted) {
     QCoreApplication::processEvents();
     EXPECT_EQ(settingsChecks, before + 2);
 
-    // A window too small for the list leaves the list as it was.
+    // The user's resize checks; the program's own does not. A window too small for the list
+    // leaves the list as it was.
     const QRect kept = w.MSHFlexGrid1->geometry();
     before = settingsChecks;
-    w.resize(w.width(), w.menuBar->height() + 3);
+    userResize(QSize(w.width(), w.menuBar->height() + 3));
     QCoreApplication::processEvents();
     ASSERT_EQ(w.height(), w.menuBar->height() + 3);
     EXPECT_EQ(w.MSHFlexGrid1->geometry(), kept);
-    EXPECT_GT(settingsChecks, before);
+    EXPECT_EQ(settingsChecks, before + 1);
+    w.resize(700, 450);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settingsChecks, before + 1);
+}
+
+// Under a window manager the placement corrects the window into its frame while the first
+// settings message is open; neither that nor the user may stack a second message on it.
+TEST_F(OrderListWindow, ResizesWhileASettingsMessageIsOpenShowNoOther) {
+    frmListOrdre::SettingsCheck = [] { checkSettingsAndFocus(); };  // empty settings: they fail
+    frmListOrdre& w = window();
+    dialogs.onNextMessage([&](const ScriptedDialogs::Message&) {
+        w.resize(w.width() - 8, w.height() - 8);
+        userResize(QSize(w.width() - 8, w.height() - 8));
+        QCoreApplication::processEvents();  // the open message's own event loop
+    });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    const QStringList one{"Erreur de parametrage"};
+    EXPECT_EQ(dialogs.titles(), one);
+    ASSERT_TRUE(frmParamRef::instance().isVisible());  // the message closed, the window shown
+
+    // Afterwards the program's resize still shows nothing; the user's shows the message again.
+    w.resize(w.width() + 8, w.height() + 8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.titles(), one);
+    userResize(QSize(w.width() + 8, w.height() + 8));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.titles(), one + one);
 }
 
 TEST_F(OrderListWindow, ClosingUnloadsTheWindowWhileQuittingEndsAtOnce) {

@@ -1,5 +1,7 @@
 #include "reference_support.h"
 
+#include <QWindow>
+
 using namespace vorna;
 using namespace vorna::test;
 
@@ -54,10 +56,12 @@ TEST_F(ClosingTheProgram, EveryResizeAfterTheStartReportsAMissingSetting) {
         return n;
     };
     const int shown = transferMessages();
-    EXPECT_GE(shown, 1);  // the first display
+    EXPECT_EQ(shown, 1);  // the first display
     EXPECT_TRUE(frmParamRef::instance().isVisible());
-    w.resize(w.width() + 40, w.height() + 20);
-    QCoreApplication::processEvents();
+    // The user's resize, through the desktop.
+    w.windowHandle()->resize(w.width() + 40, w.height() + 20);
+    QCoreApplication::processEvents();  // the desktop's resize
+    QCoreApplication::processEvents();  // the check it queued
     EXPECT_EQ(transferMessages(), shown + 1);
     w.showMinimized();
     QCoreApplication::processEvents();

@@ -603,13 +603,16 @@ TEST_F(Settings, TheGateShowsTheWindowOnTheFailingFieldAndTheMenuShowsItModally)
 TEST_F(Settings, TheStartUpReadsTheGenerationFolderFromTheWindowAndDuplicateRowsAreReported) {
     storeSettings(soundSettings("/dossier/absent/"));
     folder.openWorking()->execute("INSERT INTO ParamRef (idUniq, radicalRef) VALUES (2, 'AUTRE')");
-    start();
-    const QStringList titles = dialogs.titles();
-    ASSERT_EQ(titles.size(), 2);
-    EXPECT_TRUE(dialogs.messages[0].text.contains(folder.filePath("VornaW.mdb") + " contient 2 lignes")) << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(titles[0], "Paramétrage en double");
-    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Critical);
-    EXPECT_EQ(titles[1], "Paramétrage incorrect");
+    frmListOrdre& main = start();
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    const ScriptedDialogs::Message& duplicate = dialogs.messages[0];
+    EXPECT_EQ(duplicate.text, "Erreur de doublon de propriété");
+    EXPECT_EQ(duplicate.title, "Erreur incompréhensible");
+    EXPECT_EQ(duplicate.icon, MsgIcon::Critical);
+    EXPECT_EQ(duplicate.buttons, MsgButtons::OK);
+    // The start-up goes on: the folder of the first row is looked up, and it ends.
+    EXPECT_EQ(dialogs.messages[1].title, "Paramétrage incorrect");
+    EXPECT_TRUE(main.startupDone());
     EXPECT_EQ(window().txtRadicalRef->text(), "REF");  // the first row
 }
 

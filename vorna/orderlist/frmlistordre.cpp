@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -564,18 +565,30 @@ void frmListOrdre::formResize() {
     const int h = toTwips(surface_->height()) - 120;
     if (w >= 0 && h >= 0) forms::moveTwips(MSHFlexGrid1, 60, 60, w, h);
 
-    if (!loaded_ || !SettingsCheck || checkQueued_) return;
+    // The check answers the first display and the user's resizes. The program's own resizes
+    // run none: the placement puts the window into its frame once the desktop has framed it,
+    // which may be while the check's message is open. Nor does any resize while a check waits
+    // or runs: one settings message at a time.
+    if (!loaded_ || !SettingsCheck || programResize_ || checkPending_ || settingsCheckRunning()) return;
     // The first display resizes the window before it is on the screen: the check (and its
     // message) waits until the list shows behind it.
-    checkQueued_ = true;
+    checkPending_ = true;
     QTimer::singleShot(0, this, [this] {
-        checkQueued_ = false;
+        const auto done = qScopeGuard([this] { checkPending_ = false; });
         try {
             SettingsCheck();
         } catch (const VbError&) {
             // A resize never stops on a failure.
         }
     });
+}
+
+void frmListOrdre::resizeEvent(QResizeEvent* e) {
+    // The desktop delivers the user's resizes (dragging the frame, maximising) as spontaneous
+    // events, while the program's own resize() comes straight through. The first display's
+    // resize, sent before the window is visible, is not the program's in that sense.
+    const QScopedValueRollback<bool> byProgram(programResize_, !e->spontaneous() && isVisible());
+    forms::Form::resizeEvent(e);
 }
 
 void frmListOrdre::formQueryUnload(bool& cancel, forms::UnloadMode mode) {

@@ -98,8 +98,8 @@ public:
     // The list's rows as read by the last misEnForme (null before the first).
     Recordset* listRecordset() const { return listRs_.get(); }
 
-    // The settings check that every resize runs once the start-up has ended; tests put a
-    // double of their own here.
+    // The settings check that the first display and every resize of the user's run once the
+    // start-up has ended; tests put a double of their own here.
     static std::function<void()> SettingsCheck;
 
     // The program's title bar text; a second start activates the window that bears it.
@@ -108,6 +108,7 @@ public:
 protected:
     void formLoad() override;
     void formResize() override;
+    void resizeEvent(QResizeEvent* e) override;
     void formQueryUnload(bool& cancel, forms::UnloadMode mode) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -129,7 +130,8 @@ private:
     QString startFolder_;
     QString workingConnString_;
     QString listQuery_;
-    bool checkQueued_ = false;
+    bool checkPending_ = false;   // a settings check is queued or running (its message open)
+    bool programResize_ = false;  // the resize being handled is the program's own
     bool loaded_ = false;
 
     QWidget* surface_ = nullptr;  // the window's client area, below the menu bar

@@ -1,5 +1,7 @@
 #include "orderlist/settingsgate.h"
 
+#include <QScopedValueRollback>
+
 #include "reference/frmparamref.h"
 #include "reference/settingscheck.h"
 
@@ -19,7 +21,15 @@ bool settingsEntered() {
     return row && !row->value(QStringLiteral("modifiablePL")).isNull();
 }
 
+namespace {
+bool checking = false;
+}  // namespace
+
+bool settingsCheckRunning() { return checking; }
+
 bool checkSettingsAndFocus() {
+    if (checking) return false;
+    const QScopedValueRollback<bool> running(checking, true);
     const QString failing = checkSettings();
     if (failing.isEmpty()) return true;
     frmParamRef& f = frmParamRef::instance();

@@ -15,8 +15,12 @@ QString settingsGenerationFolder(const ConnectionPtr& conn);
 // False while the settings row has never been filled in (its modifiablePL is Null).
 bool settingsEntered();
 // Runs the settings check; when a setting fails (its message shown), shows the settings window
-// with the cursor on that field. True when every setting is sound.
+// with the cursor on that field. True when every setting is sound. One check at a time: asked
+// for again while one runs (from the event loop of its message), it shows nothing and answers
+// false.
 bool checkSettingsAndFocus();
+// True while checkSettingsAndFocus runs, its message open.
+bool settingsCheckRunning();
 // The "&Paramétrage" command: the settings window, modal (brought forward when already open).
 void showSettingsWindow();
 

@@ -332,15 +332,11 @@ void frmParamRef::formLoad() {
             datPrimaryRS->setValue(QStringLiteral("modifiablePL"), true);
             datPrimaryRS->setValue(QStringLiteral("modifiableOY"), true);
         } else {
-            // ParamRef holds one row: extra rows (put there by another tool) are ignored, and the
-            // user is told how to have them removed.
+            // ParamRef holds a single row: more rows (another tool's doing) are reported, and
+            // the first one is used.
             if (rows > 1)
-                msgBox(QStringLiteral("La table des paramètres (ParamRef) de la base de travail %1 contient %2 lignes "
-                                      "au lieu d'une seule.\r\n\r\n"
-                                      "La première ligne est utilisée ; les autres sont ignorées.\r\n\r\n"
-                                      "Faites supprimer les lignes en trop par un administrateur.")
-                           .arg(conn_->path(), QString::number(rows)),
-                       MsgButtons::OK, MsgIcon::Critical, QStringLiteral("Paramétrage en double"));
+                msgBox(QStringLiteral("Erreur de doublon de propriété"), MsgButtons::OK, MsgIcon::Critical,
+                       QStringLiteral("Erreur incompréhensible"));
             datPrimaryRS->moveFirst();
         }
         // The old window showed itself here, only so that the partner box could take the focus;
