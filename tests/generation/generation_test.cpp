@@ -1004,89 +1004,58 @@ TEST_F(GenerationTest, AWorkFileOfGeneratedOrdersIsSettledAtStartBeforeThePurge)
 // never hangs nor ends on what a record is or holds.
 TEST_F(GenerationTest, PlantedRecordsActOnNothingButThisFoldersOwnWorkFiles) {
     const qint64 id = order(QStringLiteral("PL"), QString(), QStringLiteral("EUR"), Decimal(100, 2));
-    const QString outside = folder.filePath(QStringLiteral("dehors.txt"));
-    const QString database = folder.filePath(QStringLiteral("VornaW.mdb"));
-    const auto idText = [](const QString& path) {
+    const QString outside = folder.filePath(QStringLiteral("dehors.txt")), database = folder.filePath(QStringLiteral("VornaW.mdb"));
+    const QString planted = folder.filePath(QStringLiteral("VornaW.generation-plante"));
+    const QString fifo = gen + QStringLiteral("PL1") + QString::number(id).right(4) + ".e9_";
+    const auto is = [](const QString& path, const char* device, const char* inode) {
         const auto i = files::identityOf(path);
-        return QByteArray::number(i->device) + ':' + QByteArray::number(i->inode);
-    };
-    const auto deviceInode = [&](const QString& path) {
-        const auto i = files::identityOf(path);
-        return "device=" + QByteArray::number(i->device) + "\ninode=" + QByteArray::number(i->inode) + '\n';
+        return QByteArray(device) + '=' + QByteArray::number(i->device) + '\n' + inode + '=' + QByteArray::number(i->inode) + '\n';
     };
     const auto plant = [&](const QByteArray& bytes) {
-        QFile f(folder.filePath(QStringLiteral("VornaW.generation-plante")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        QFile f(planted);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     };
-    // The record a stopped run left, with one line changed or added.
-    const auto editRecord = [&](const QByteArray& key, const QByteArray& value) {
-        const QStringList records = QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")});
-        ASSERT_EQ(records.size(), 1);
-        QByteArray bytes = readAll(folder.filePath(records[0]));
-        QByteArray out;
-        for (const QByteArray& line : bytes.split('\n'))
-            if (!line.isEmpty() && !line.startsWith(key + '=')) out += line + '\n';
-        QFile f(folder.filePath(records[0]));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(out + key + '=' + value.toPercentEncoding() + '\n');
+    // The record a stopped run left, with one more line (a later line wins).
+    const auto addToRecord = [&](const QByteArray& line) {
+        for (const QString& r : QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")})) {
+            QFile f(folder.filePath(r));
+            if (f.open(QIODevice::Append)) f.write(line + '\n');
+        }
     };
-    const QByteArray ours = "database=" + idText(database) + "\nfolder=" + gen.toUtf8().toPercentEncoding() + '\n';
+    const auto ours = [&] {
+        const files::Identity db = *files::identityOf(database);
+        return "database=" + QByteArray::number(db.device) + ':' + QByteArray::number(db.inode) + "\nfolder=" + gen.toUtf8().toPercentEncoding() + '\n';
+    };
     const struct {
         const char* what;
         std::function<QStringList()> plant;  // the files that must stay as they are
         bool recordStays;
     } cases[] = {
-        {"an old record naming a file outside", [&] { plant("work=" + outside.toUtf8() + '\n' + deviceInode(outside)); return QStringList{outside}; }, true},
-        {"one naming the working database", [&] { plant(ours + "stem=VornaW\n" + deviceInode(database)); return QStringList{database}; }, true},
-        {"a stem that leaves the folder", [&] { plant(ours + "stem=../dehors\n" + deviceInode(outside)); return QStringList{outside}; }, true},
-        {"a copied data folder's record", [&] { abandonAtSummary(); editRecord("database", "1:2"); return QStringList{names.work, names.summaryPage}; }, true},
-        {"another generation folder's", [&] { abandonAtSummary(); editRecord("folder", folder.path().toUtf8() + '/'); return QStringList{names.work}; }, true},
+        {"an old record naming a file outside", [&] { return plant("work=" + outside.toUtf8() + '\n' + is(outside, "device", "inode")), QStringList{outside}; }, true},
+        {"one naming the working database", [&] { return plant(ours() + "stem=VornaW\n" + is(database, "device", "inode")), QStringList{database}; }, true},
+        {"a stem that leaves the folder", [&] { return plant(ours() + "stem=../dehors\n" + is(outside, "device", "inode")), QStringList{outside}; }, true},
+        {"a copied data folder's record", [&] { return abandonAtSummary(), addToRecord("database=1:2"), QStringList{names.work, names.summaryPage}; }, true},
+        {"another generation folder's", [&] { return abandonAtSummary(), addToRecord("folder=%2Ftmp%2F"), QStringList{names.work}; }, true},
         {"a work file name that is a fifo",
-         [&] {
-             const QString fifo = gen + QStringLiteral("PL1") + QString::number(id).right(4) + ".e9_";
-             ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
-             plant(ours + "stem=PL1" + QString::number(id).right(4).toLatin1() + '\n' + deviceInode(fifo));
-             return QStringList{fifo};
-         },
+         [&] { return ::mkfifo(QFile::encodeName(fifo).constData(), 0600), plant(ours() + "stem=" + fifo.mid(gen.size()).chopped(4).toLatin1() + '\n' + is(fifo, "device", "inode")), QStringList{fifo}; },
          false},
-        {"a record that is a fifo",
-         [&] {
-             ::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("VornaW.generation-plante"))).constData(), 0600);
-             return QStringList{};
-         },
-         true},
-        {"a record that leads to an endless device",
-         [&] {
-             QFile::link(QStringLiteral("/dev/zero"), folder.filePath(QStringLiteral("VornaW.generation-plante")));
-             return QStringList{};
-         },
-         true},
-        {"a record of 64 GiB",
-         [&] {
-             QFile f(folder.filePath(QStringLiteral("VornaW.generation-plante")));
-             if (f.open(QIODevice::WriteOnly)) f.resize(qint64(64) << 30);
-             return QStringList{};
-         },
-         true},
-        // The committed run's own record, its final name pointing outside: the file takes this
+        {"a record that is a fifo", [&] { return ::mkfifo(QFile::encodeName(planted).constData(), 0600), QStringList{}; }, true},
+        {"a record that leads to an endless device", [&] { return QFile::link(QStringLiteral("/dev/zero"), planted), QStringList{}; }, true},
+        {"a record of 64 GiB", [&] { return plant(""), QFile::resize(planted, qint64(64) << 30), QStringList{}; }, true},
+        // A committed run's own record, its final name pointing outside: the file takes this
         // folder's own final name.
         {"a final name outside",
          [&] {
              duringSummary = [](const GenerationNames& n) { QDir().mkdir(n.final); };
              run();
              duringSummary = nullptr;
-             QDir().rmdir(names.final);
-             editRecord("final", outside.toUtf8() + ".e93");
-             return QStringList{};
+             return QDir().rmdir(names.final), addToRecord("final=" + outside.toUtf8().toPercentEncoding() + ".e93"), QStringList{};
          },
          false},
     };
-    {
-        QFile f(outside);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("intact");
-    }
+    plant("intact");
+    QFile::rename(planted, outside);
+    const auto content = [](const QString& f) { return QFileInfo(f).isFile() ? readAll(f) : QFileInfo::exists(f) ? "<fifo>" : QByteArray(); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const QString& f : QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")}, QDir::AllEntries | QDir::System))
@@ -1095,13 +1064,13 @@ TEST_F(GenerationTest, PlantedRecordsActOnNothingButThisFoldersOwnWorkFiles) {
         conn->execute(QStringLiteral("update Ordres set genere = 0, dateGener = null, cMontant = null, cDevises = null"));
         const QStringList stay = c.plant();
         QMap<QString, QByteArray> before;
-        for (const QString& f : stay) before[f] = QFileInfo(f).isFile() ? readAll(f) : QByteArray("<fifo>");
+        for (const QString& f : stay) before[f] = content(f);
         const QStringList records = QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")}, QDir::AllEntries | QDir::System);
         dialogs.messages.clear();
         Startup::Hooks hooks;
         hooks.generationFolder = [this] { return gen; };
         ASSERT_TRUE(Startup(folder.path(), hooks).run()) << dialogs.texts().join(u'|').toStdString();
-        for (const QString& f : stay) EXPECT_EQ(QFileInfo::exists(f) ? (QFileInfo(f).isFile() ? readAll(f) : QByteArray("<fifo>")) : QByteArray(), before[f]) << f.toStdString();
+        for (const QString& f : stay) EXPECT_EQ(content(f), before[f]) << f.toStdString();
         EXPECT_FALSE(QFileInfo::exists(outside + ".e93"));
         EXPECT_EQ(readAll(outside), "intact");
         EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")}, QDir::AllEntries | QDir::System),
