@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -753,7 +754,7 @@ TEST_F(SharedFolderTest, NoFileOfARunIsWrittenThroughALinkOrATakenName) {
                 for (const QString& f : QDir(gen).entryList(QDir::Files | QDir::System)) QFile::remove(gen + f);
                 dialogs.messages.clear();
                 const auto plant = [&] {
-                    if (kind == AnothersFile) writeFolderFile(name, "autre");
+                    if (kind == AnothersFile) writeFolderFile(name, "part=BQPART00");
                     else QFile::link(kind == LinkOutside ? outside : folder.filePath(QStringLiteral("nulle-part")), gen + name);
                 };
                 if (atQuestion) dialogs.onNextMessage([&](const auto&) { plant(); });
@@ -761,44 +762,23 @@ TEST_F(SharedFolderTest, NoFileOfARunIsWrittenThroughALinkOrATakenName) {
                 run();
                 EXPECT_EQ(readAll(outside), "intact");
                 EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("nulle-part"))));
-                // A regular file an earlier run left under the summary's or a descriptor's name is
-                // replaced; the payment file's names, and anything but a regular file, stop the run.
+                // A regular file an earlier run left under the summary's or a descriptor's name (a
+                // run answered No, then the partner changed) is replaced; the payment file's names,
+                // and anything but a regular file, stop the run.
                 if (kind == AnothersFile && !name.contains(QLatin1String(".e9"))) {
                     EXPECT_TRUE(QFile::exists(gen + stem + ".e93")) << dialogs.texts().join(u'|').toStdString();
-                    EXPECT_NE(readAll(gen + name), "autre");
+                    EXPECT_TRUE(readAll(gen + name).contains(name.endsWith(QLatin1String(".cft")) ? "part=BQPART01" : "<HTML>"));
                     EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:G:1,00:EUR").arg(id)});
                     conn->execute(QStringLiteral("update Ordres set genere = 0, dateGener = null, cMontant = null, cDevises = null"));
                     continue;
                 }
                 EXPECT_EQ(dialogs.texts().filter("Le fichier " + gen + name + " existe déjà").size(), 1) << dialogs.texts().join(u'|').toStdString();
-                EXPECT_TRUE(kind == AnothersFile ? readAll(gen + name) == "autre" : QFileInfo(gen + name).isSymLink());
+                EXPECT_TRUE(kind == AnothersFile ? readAll(gen + name) == "part=BQPART00" : QFileInfo(gen + name).isSymLink());
                 // What stays besides: at most the descriptors the run wrote before it stopped.
                 for (const QString& f : QDir(gen).entryList(QDir::Files | QDir::System))
                     EXPECT_TRUE(f == name || (atQuestion && f.endsWith(QLatin1String(".cft")))) << f.toStdString();
                 EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:-::").arg(id)});
             }
-}
-
-// A run answered No leaves its descriptors; the user corrects the CFT partner and runs again: the
-// new run replaces them with the new partner.
-TEST_F(SharedFolderTest, ARunAgainAfterACancelledOneReplacesWhatItLeft) {
-    setMode(QStringLiteral("CFT"));
-    const qint64 id = orderOf(conn, QStringLiteral("AG1"));
-    const QString stem = QStringLiteral("AG11") + QString::number(id).right(4);
-    const auto descriptor = [&](const char* part) {
-        return "[CFT]\r\npart=" + QByteArray(part) + "\r\nidf=kesto\r\nparm='" + stem.toLatin1() + ".e93'\r\n";
-    };
-    dialogs.answers = {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::OK};
-    run();
-    EXPECT_EQ(folderFiles(), (QStringList{stem + ".cft", "bord" + stem + ".cft"}));
-    conn->execute(QStringLiteral("update ParamRef set partCft = 'BQPART02'"));
-
-    dialogs.messages.clear();
-    dialogs.answers.clear();
-    run();
-    EXPECT_TRUE(QFile::exists(gen + stem + ".e93")) << dialogs.texts().join(u'|').toStdString();
-    EXPECT_EQ(readAll(gen + stem + ".cft"), descriptor("BQPART02"));
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("%1:G:1,00:EUR").arg(id)});
 }
 
 // Two users of one data folder: what the second one does while the first one's question is
@@ -838,12 +818,16 @@ TEST_F(SharedFolderTest, OrdersChangedByAnotherUserMeanwhileArePaidOnceWithTheir
     }
 }
 
-// The other process of the test below: a generation of the data folder it is given, killed
-// while its summary is open.
+// The other process of the test below: a generation of the data folder it is given, whose locks
+// come slowly, killed while its summary is open.
 TEST(GenerationChild, RunsUntilKilled) {
     const QString start = qEnvironmentVariable("VORNA_TEST_CHILD_START");
     if (start.isEmpty()) GTEST_SKIP() << "started by SharedFolderTest.AKilledRunsFileIsSettledOnlyByItsOwnDatabase";
     ScriptedDialogs dialogs;
+    files::FileLock::setLockCall([](int fd, int operation) {
+        QThread::msleep(300);
+        return ::flock(fd, operation);
+    });
     OrderFileGeneration g(openConnection(jetConnectionString(start + QStringLiteral("/VornaW.mdb"))),
                           qEnvironmentVariable("VORNA_TEST_CHILD_GEN"));
     g.showSummary = [](rptRecapGener&) {
@@ -853,51 +837,6 @@ TEST(GenerationChild, RunsUntilKilled) {
     };
     g.run();
     FAIL() << dialogs.texts().join(u'|').toStdString();
-}
-
-// The other process of the test below: a whole generation whose locks come slowly.
-TEST(GenerationChild, RunsWithSlowLocks) {
-    const QString start = qEnvironmentVariable("VORNA_TEST_SLOW_START");
-    if (start.isEmpty()) GTEST_SKIP() << "started by SharedFolderTest.ARunsRecordIsNeverSeenUnlockedByAnotherUsersSettling";
-    ScriptedDialogs dialogs;
-    files::FileLock::setLockCall([](int fd, int operation) {
-        QThread::msleep(300);
-        return ::flock(fd, operation);
-    });
-    OrderFileGeneration g(openConnection(jetConnectionString(start + QStringLiteral("/VornaW.mdb"))), qEnvironmentVariable("VORNA_TEST_SLOW_GEN"));
-    g.showSummary = [](rptRecapGener&) {};
-    g.run();
-    files::FileLock::setLockCall(nullptr);
-    EXPECT_TRUE(QFile::exists(g.names().final)) << dialogs.texts().join(u'|').toStdString();
-}
-
-// Another user's settling runs again and again while a run makes its record in another process:
-// it never finds the record unlocked, so never takes it from the run, which goes through.
-TEST_F(SharedFolderTest, ARunsRecordIsNeverSeenUnlockedByAnotherUsersSettling) {
-    for (int i = 0; i < 10; ++i) orderOf(conn, QStringLiteral("SL%1").arg(i));
-    const ConnectionPtr second = folder.openWorking();
-    QProcess a;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VORNA_TEST_SLOW_START"), folder.path());
-    env.insert(QStringLiteral("VORNA_TEST_SLOW_GEN"), gen);
-    a.setProcessEnvironment(env);
-    a.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GenerationChild.RunsWithSlowLocks")});
-    ASSERT_TRUE(a.waitForStarted());
-    int seenUnlocked = 0, seenRecords = 0;
-    while (!a.waitForFinished(2)) {
-        for (const QString& r : QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")})) {
-            files::FileLock probe;
-            ++seenRecords;
-            if (probe.tryLock(folder.filePath(r))) ++seenUnlocked;
-        }
-        settleWorkFiles(second, gen);
-    }
-    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardOutput().toStdString();
-    EXPECT_GT(seenRecords, 0);
-    EXPECT_EQ(seenUnlocked, 0);
-    EXPECT_EQ(dialogs.texts(), QStringList());
-    EXPECT_EQ(folderFiles().filter(QStringLiteral(".e9")), QStringList{QStringLiteral("SL0101.e93")});
-    expectGeneratedIffInOneFinalFile(conn);
 }
 
 // Another installation generates while A's run is open in another process, and again once A is
@@ -916,9 +855,25 @@ TEST_F(SharedFolderTest, AKilledRunsFileIsSettledOnlyByItsOwnDatabase) {
     env.insert(QStringLiteral("VORNA_TEST_CHILD_GEN"), gen);
     a.setProcessEnvironment(env);
     a.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=GenerationChild.RunsUntilKilled")});
+    // Meanwhile A's own data folder is settled again and again, as another user's start would: A's
+    // record is never seen unlocked, so never taken from its run.
     QByteArray out;
-    while (!out.contains("VORNA-CHILD-IN-SUMMARY") && a.waitForReadyRead(60000)) out += a.readAllStandardOutput();
+    int seenRecords = 0, seenUnlocked = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.contains("VORNA-CHILD-IN-SUMMARY") && a.state() != QProcess::NotRunning && waited.elapsed() < 60000) {
+        a.waitForReadyRead(2);
+        out += a.readAllStandardOutput();
+        for (const QString& r : QDir(folder.path()).entryList({QStringLiteral("VornaW.generation-*")})) {
+            files::FileLock probe;
+            ++seenRecords;
+            seenUnlocked += probe.tryLock(folder.filePath(r));
+        }
+        settleWorkFiles(conn, gen);
+    }
     ASSERT_TRUE(out.contains("VORNA-CHILD-IN-SUMMARY")) << out.toStdString() << a.readAllStandardError().toStdString();
+    EXPECT_GT(seenRecords, 0);
+    EXPECT_EQ(seenUnlocked, 0);
     const QStringList aWork = QDir(gen).entryList({QStringLiteral("*.e9_")}, QDir::Files);
     ASSERT_EQ(aWork.size(), 1);
     QMap<QString, QByteArray> strangers = {

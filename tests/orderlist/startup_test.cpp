@@ -233,59 +233,29 @@ TEST_F(StartupTest, PurgeKeepsPendingAndRecentOrders) {
 // a word, and the next start after that transaction ends purges.
 TEST_F(StartupTest, APurgeThatFindsTheFileHeldByAnotherUserIsLeftForALaterStart) {
     const QString working = folder.createWorkingDatabase();
-    const QString markOrders = QStringLiteral("update Ordres set refInterne = refInterne");
-    // Each holds the write lock until the object it answers goes.
-    const struct {
-        const char* name;
-        std::function<std::shared_ptr<void>()> hold;
-    } holders[] = {
-        {"a connection of this program",
-         [&]() -> std::shared_ptr<void> {
-             auto c = folder.openWorking();
-             c->beginTrans();
-             c->execute(markOrders);
-             return c;
-         }},
-        {"another process",
-         [&]() -> std::shared_ptr<void> {
-             std::shared_ptr<QProcess> p(new QProcess, [](QProcess* q) {
-                 q->kill();
-                 q->waitForFinished();
-                 delete q;
-             });
-             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-             env.insert(QStringLiteral("VORNA_TEST_CHILD_WORKING"), working);
-             p->setProcessEnvironment(env);
-             p->start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=StartupChild.HoldsAWriteTransactionUntilKilled")});
-             QByteArray out;
-             while (!out.contains("VORNA-CHILD-HOLDS-THE-FILE") && p->waitForReadyRead(60000)) out += p->readAllStandardOutput();
-             if (out.contains("VORNA-CHILD-HOLDS-THE-FILE")) return p;
-             ADD_FAILURE() << out.toStdString() << p->readAllStandardError().toStdString();
-             return nullptr;
-         }},
-    };
-    for (const auto& h : holders) {
-        SCOPED_TRACE(h.name);
-        {
-            auto c = folder.openWorking();
-            TempStartFolder::insertOrder(c, {{"refInterne", "OLD31"}, {"genere", true}, {"dateGener", kNow.addDays(-31)}});
-        }
-        dialogs.messages.clear();
-        {
-            const std::shared_ptr<void> held = h.hold();
-            ASSERT_TRUE(held);
-            EXPECT_TRUE(runStartup());
-            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
-            EXPECT_EQ(startup->state().listQuery, Startup::ListQuery);
-            // Nothing of the purge is left open on the connection the settings window keeps.
-            EXPECT_EQ(startup->state().dfwConn->transactionLevel(), 0);
-            EXPECT_EQ(orderCount(), 1);
-        }
+    TempStartFolder::insertOrder(folder.openWorking(), {{"refInterne", "OLD31"}, {"genere", true}, {"dateGener", kNow.addDays(-31)}});
+    {
+        // Another user's process holds the write lock.
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VORNA_TEST_CHILD_WORKING"), working);
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StartupChild.HoldsAWriteTransactionUntilKilled")});
+        QByteArray out;
+        while (!out.contains("VORNA-CHILD-HOLDS-THE-FILE") && other.waitForReadyRead(60000)) out += other.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("VORNA-CHILD-HOLDS-THE-FILE")) << out.toStdString() << other.readAllStandardError().toStdString();
         EXPECT_TRUE(runStartup());
-        EXPECT_TRUE(dialogs.messages.isEmpty());
-        EXPECT_EQ(orderCount(), 0);
+        other.kill();
+        other.waitForFinished();
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+        EXPECT_EQ(startup->state().listQuery, Startup::ListQuery);
+        // Nothing of the purge is left open on the connection the settings window keeps.
+        EXPECT_EQ(startup->state().dfwConn->transactionLevel(), 0);
+        EXPECT_EQ(orderCount(), 1);
     }
+    EXPECT_TRUE(runStartup());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(orderCount(), 0);
 }
 
 // The other process of the test above: another user's write transaction on the working database

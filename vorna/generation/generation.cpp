@@ -111,10 +111,6 @@ void OrderFileGeneration::run() {
         closeRecordsets();
         msgBox(e.description, MsgButtons::OK, MsgIcon::Critical, FailureTitle);
         return;
-    } catch (const std::exception& e) {
-        closeRecordsets();
-        msgBox(QString::fromLocal8Bit(e.what()), MsgButtons::OK, MsgIcon::Critical, FailureTitle);
-        return;
     }
 
     try {

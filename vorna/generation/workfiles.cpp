@@ -5,14 +5,15 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cerrno>
 #include <new>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "generation/generation.h"
+#include "platform/db/recordset.h"
 #include "platform/dialogs.h"
 #include "platform/files/filelock.h"
 #include "platform/files/files.h"
@@ -51,10 +52,10 @@ QString fileRef(const QString& refInterne) {
 
 // A generation date as the database holds it ("yyyy-MM-dd HH:mm:ss"), turned into the stamp the
 // file carries ("yyMMddHHmmss"), digit for digit: no clock, zone or season reads it.
-QString fileStamp(const char* text, int n) {
+QString fileStamp(const QString& stored) {
     QString digits;
-    for (int i = 0; i < n; ++i)
-        if (text[i] >= '0' && text[i] <= '9') digits += QLatin1Char(text[i]);
+    for (const QChar c : stored)
+        if (c >= u'0' && c <= u'9') digits += c;
     return digits.size() == 14 ? digits.mid(2) : QString();
 }
 
@@ -66,28 +67,19 @@ bool take(QHash<QString, int>& counts, const QString& key) {
     return true;
 }
 
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
-
 // Whether the run that wrote the file committed: every message of the whole file stands for a
 // generated order of this database with the stamp of its message. A run commits all its orders
-// or none. The stamps are compared as written, never through a date of this machine's zone.
+// or none. The dates are read as text (a cast has no date type), never through this machine's zone.
 bool ordersGenerated(const WorkFileContent& content, const ConnectionPtr& conn) {
     if (content.messages.isEmpty() || !content.complete) return false;
     QHash<QString, int> generated;
-    Statement s;
-    int rc = sqlite3_prepare_v2(conn->handle(),
-                                "SELECT refInterne, CAST(dateGener AS TEXT) FROM Ordres WHERE genere <> 0 AND dateGener IS NOT NULL",
-                                -1, &s.st, nullptr);
-    if (rc != SQLITE_OK) conn->raise(rc);
-    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-        const auto* ref = reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0));
-        const QString stamp = fileStamp(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 1)), sqlite3_column_bytes(s.st, 1));
-        if (!stamp.isEmpty()) ++generated[fileRef(QString::fromUtf8(ref, sqlite3_column_bytes(s.st, 0))) + u'\n' + stamp];
-    }
-    if (rc != SQLITE_DONE) conn->raise(sqlite3_extended_errcode(conn->handle()));
+    Recordset rs;
+    rs.open(QStringLiteral("select refInterne, cast(dateGener as text) from Ordres where genere <> 0 and dateGener is not null"), conn,
+            CursorType::ForwardOnly, LockType::ReadOnly);
+    for (; !rs.eof(); rs.moveNext())
+        if (const QString stamp = fileStamp(rs.value(1).toText()); !stamp.isEmpty())
+            ++generated[fileRef(rs.value(0).toText()) + u'\n' + stamp];
+    rs.close();
     for (const WorkFileContent::Message& m : content.messages)
         if (m.stamp.isEmpty() || !take(generated, m.refInterne + u'\n' + m.stamp)) return false;
     return true;
@@ -95,14 +87,9 @@ bool ordersGenerated(const WorkFileContent& content, const ConnectionPtr& conn) 
 
 // Whether the order is in this database and still to be generated.
 bool stillPending(const ConnectionPtr& conn, qint64 idOrdre) {
-    Statement s;
-    int rc = sqlite3_prepare_v2(conn->handle(), "SELECT genere FROM Ordres WHERE idOrdre = ?", -1, &s.st, nullptr);
-    if (rc != SQLITE_OK) conn->raise(rc);
-    sqlite3_bind_int64(s.st, 1, idOrdre);
-    rc = sqlite3_step(s.st);
-    if (rc == SQLITE_ROW) return sqlite3_column_int64(s.st, 0) == 0;
-    if (rc != SQLITE_DONE) conn->raise(sqlite3_extended_errcode(conn->handle()));
-    return false;
+    Recordset rs;
+    rs.open(QStringLiteral("select genere from Ordres where idOrdre = ?"), conn, CursorType::ForwardOnly, LockType::ReadOnly, {Value(idOrdre)});
+    return !rs.eof() && !rs.value(0).toBool();
 }
 
 // The identity of the file a path leads to (a working database may be a link to its file).
@@ -187,8 +174,7 @@ Outcome settleRun(const QMap<QString, QString>& record, const GenerationNames& n
         }
         return Outcome::Settled;
     }
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     const files::Identity found{quint64(st.st_dev), quint64(st.st_ino)};
     const std::optional<files::Identity> work = recordedIdentity(record, QStringLiteral("device"), QStringLiteral("inode"));
     // A live run (of this data folder or another sharing the generation folder) holds its work
@@ -253,8 +239,7 @@ void settleRecord(const QString& path, const files::Identity& database, const QS
     struct stat st;
     const int fd = openRegular(path, st);
     if (fd < 0) return;
-    QFile f;
-    f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     if (st.st_size > kMaxRecordBytes) return;
     files::FileLock lock;
     if (!lock.tryLockOpenFile(fd)) return;  // its run goes on, or the folder gives no locks

@@ -76,7 +76,8 @@ private:
 // its orders are generated in this working database, and goes with its summary page when they
 // are not (its run never committed). A work file that is not provably the record's (another file
 // in its place, a file changed since, one a live run holds) is never renamed nor deleted. Each
-// settled file is said in a message box; a record that cannot be read through is said and left.
+// settled file is said in a message box; a record that cannot be read through is said and left,
+// and the settling goes on: it throws nothing.
 void settleWorkFiles(const ConnectionPtr& conn, const QString& generationFolder);
 
 }  // namespace vorna

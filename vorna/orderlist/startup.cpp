@@ -180,15 +180,7 @@ void Startup::openAndPurge() {
     // stopped, or the rename was refused) takes its final name before the purge takes those
     // orders away: once they are gone, nothing tells that its run committed.
     // The settling never stops a start: what it could not look at stays as it is, and is said.
-    const QString left = QStringLiteral("Les fichiers laissés par une génération interrompue n'ont pas pu être examinés : ");
-    const QString rest = QStringLiteral(". Ils sont laissés tels quels ; le démarrage continue.");
-    try {
-        settleWorkFiles(state_.dfwConn, hooks_.generationFolder ? hooks_.generationFolder() : QString());
-    } catch (const VbError& e) {
-        msgBox(left + e.description + rest, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Génération d'un fichier d'ordres"));
-    } catch (const std::exception& e) {
-        msgBox(left + QString::fromLocal8Bit(e.what()) + rest, MsgButtons::OK, MsgIcon::Exclamation, QStringLiteral("Génération d'un fichier d'ordres"));
-    }
+    settleWorkFiles(state_.dfwConn, hooks_.generationFolder ? hooks_.generationFolder() : QString());
     // The purge only tidies up. When another user's transaction holds the file (a generation
     // waiting for its confirmation, which may take minutes), it waits a little, then is left to a
     // later start: nothing is deleted and this start goes on. Any other failure ends the start.
